@@ -1,0 +1,25 @@
+// Where the screen model is shown. The terminal display sends the cells that
+// changed since the last present(); tests use a display of their own.
+#pragma once
+
+#include "console/screen.h"
+
+namespace lbc {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Shows the model as it stands, cursor included, in one write.
+  virtual void present(const Screen& screen) = 0;
+  // The terminal's bell.
+  virtual void bell() = 0;
+};
+
+// Standard output when it is not the terminal: texts go there as bytes.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+};
+
+}  // namespace lbc

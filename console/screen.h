@@ -1,0 +1,93 @@
+// The screen model: 25 rows of 80 cells of a character byte and an attribute
+// byte, the cursor (column 81 is "past the end of the row"), the current
+// colours, and the rules by which text is written, wrapped and scrolled.
+// Rows 1 to 24 are the text window; row 25 never scrolls.
+//
+// This model is the truth; a Display shows it on a terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "platform/failure.h"
+
+namespace lbc {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kWindowRows = 24;
+inline constexpr int kPastEndColumn = 81;
+inline constexpr int kVideoBytes = kScreenRows * kScreenColumns * 2;  // 4000
+
+struct Cell {
+  std::uint8_t character = 0x20;
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+enum class CursorShape : std::uint8_t { kHidden, kUnderline, kBlock };
+
+// foreground 16-31 blink; background 8-15 show as 0-7.
+constexpr std::uint8_t attributeOf(int foreground, int background) {
+  return static_cast<std::uint8_t>((foreground >= 16 ? 0x80 : 0) +
+                                   16 * (background % 8) + foreground % 16);
+}
+
+class Screen {
+ public:
+  using Cells = std::array<Cell, kScreenRows * kScreenColumns>;
+
+  Screen();
+
+  // -- state --------------------------------------------------------------
+  const Cells& cells() const { return cells_; }
+  Cell cell(int row, int column) const { return cells_[index(row, column)]; }
+  void setCell(int row, int column, Cell cell) { cells_[index(row, column)] = cell; }
+  int cursorRow() const { return cursorRow_; }
+  int cursorColumn() const { return cursorColumn_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+  std::uint8_t attribute() const { return attributeOf(foreground_, background_); }
+  CursorShape cursorShape() const { return cursorShape_; }
+  void setCursorShape(CursorShape shape) { cursorShape_ = shape; }
+
+  // Called for the bell (control character 7).
+  void setBellHandler(std::function<void()> bell) { bell_ = std::move(bell); }
+
+  // -- console operations ---------------------------------------------------
+  // Both check their arguments before any change ("Illegal function call").
+  void moveCursor(int row, int column, CallSite site = CallSite::current());
+  void setColours(int foreground, std::optional<int> background = std::nullopt,
+                  CallSite site = CallSite::current());
+
+  void writeText(std::string_view text, bool keepWhole = true);
+  void writeLine(std::string_view text, bool keepWhole = true);
+  void lineEnd();
+  void clearScreen();
+
+  // -- building blocks for the line editor and the image loader -------------
+  // A printable byte at the cursor: a line end first when past the end.
+  void putCharacter(std::uint8_t code);
+  // Places the cursor without checks; column 81 allowed.
+  void placeCursor(int row, int column);
+  // One byte of video memory: even offsets are characters, odd attributes.
+  void setVideoByte(int offset, std::uint8_t value);
+  void scrollWindowUp();
+
+ private:
+  static int index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
+  void controlCharacter(std::uint8_t code);
+
+  Cells cells_{};
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  int foreground_ = 7;
+  int background_ = 0;
+  CursorShape cursorShape_ = CursorShape::kHidden;
+  std::function<void()> bell_;
+};
+
+}  // namespace lbc

@@ -1,0 +1,70 @@
+// TextConsole: the screen, keyboard, speaker and clock as the converter sees
+// them. The screen model is kept here; a Display (when there is a terminal)
+// shows it, and ByteSink takes the texts when standard output is redirected.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "console/display.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "platform/clock.h"
+#include "platform/failure.h"
+#include "platform/sound.h"
+
+namespace lbc {
+
+struct ConsolePorts {
+  Display* display = nullptr;           // null: the screen lives in memory only
+  ByteSink* redirectedOutput = nullptr;  // set when standard output is not the terminal
+  KeySource* keys = nullptr;            // null: no keyboard (reads end at once)
+  Clock* clock = &systemClock();
+  Speaker* speaker = &silentSpeaker();
+};
+
+class TextConsole {
+ public:
+  explicit TextConsole(ConsolePorts ports);
+  TextConsole(const TextConsole&) = delete;
+  TextConsole& operator=(const TextConsole&) = delete;
+
+  // -- the converter's operations -----------------------------------------
+  void moveCursor(int row, int column, CallSite site = CallSite::current());
+  void setColours(int foreground, CallSite site = CallSite::current());
+  void setColours(int foreground, int background, CallSite site = CallSite::current());
+  void writeText(std::string_view text, bool keepWhole = true);
+  void writeLine(std::string_view text, bool keepWhole = true);
+  void clearScreen();
+  Text readLine(CallSite site = CallSite::current());
+  Text pollKey(CallSite site = CallSite::current());
+  // Frequency in hertz; duration in clock ticks of 1/18.2 second.
+  void playTone(int frequency, double duration, CallSite site = CallSite::current());
+  float secondsSinceMidnight();
+  void stopTone();
+  void releaseConsole();
+
+  // -- for the line editor, the image loader and the program frame --------
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  KeySource* keys() { return ports_.keys; }
+  ByteSink* redirectedOutput() { return ports_.redirectedOutput; }
+  Clock& clock() { return *ports_.clock; }
+  // A line end where texts go: the screen, or CR LF to a redirected output.
+  void outputLineEnd();
+  // The bell, once a sounding tone has ended.
+  void bell();
+  // Shows the model on the display now; called before every wait.
+  void present();
+  // Waits (sleeping) until a sounding tone has ended.
+  void waitForTone();
+
+ private:
+  ConsolePorts ports_;
+  Screen screen_;
+  std::optional<Clock::TimePoint> toneEnd_;  // when the sounding tone ends
+  bool toneTimingStopped_ = false;
+};
+
+}  // namespace lbc

@@ -1,0 +1,19 @@
+#include "platform/sound.h"
+
+namespace lbc {
+namespace {
+
+class SilentSpeaker final : public Speaker {
+ public:
+  void startTone(int, std::chrono::microseconds) override {}
+  void stopTone() override {}
+};
+
+}  // namespace
+
+Speaker& silentSpeaker() {
+  static SilentSpeaker speaker;
+  return speaker;
+}
+
+}  // namespace lbc
