@@ -72,6 +72,7 @@ void Screen::scrollWindowUp() {
 void Screen::clearScreen() {
   cells_.fill(Cell{0x20, attribute()});
   placeCursor(1, 1);
+  ++clearCount_;
 }
 
 void Screen::setVideoByte(int offset, std::uint8_t value) {

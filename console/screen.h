@@ -52,6 +52,8 @@ class Screen {
   int background() const { return background_; }
   std::uint8_t attribute() const { return attributeOf(foreground_, background_); }
   CursorShape cursorShape() const { return cursorShape_; }
+  // Counts clearScreen calls, so a display knows to clear below the model too.
+  std::uint32_t clearCount() const { return clearCount_; }
   void setCursorShape(CursorShape shape) { cursorShape_ = shape; }
 
   // Called for the bell (control character 7).
@@ -87,6 +89,7 @@ class Screen {
   int foreground_ = 7;
   int background_ = 0;
   CursorShape cursorShape_ = CursorShape::kHidden;
+  std::uint32_t clearCount_ = 0;
   std::function<void()> bell_;
 };
 
