@@ -71,6 +71,9 @@ class KeySource {
   virtual bool redirected() const = 0;
   // Drops every key typed ahead.
   virtual void discardTypedAhead() = 0;
+  // Sleeps until input may be there (a key, the end of input) or `timeout`
+  // passes; consumes nothing. Lets a key wait block instead of spinning.
+  virtual void waitForInput(Timeout timeout) { (void)timeout; }
 };
 
 }  // namespace lbc

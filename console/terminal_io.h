@@ -1,0 +1,77 @@
+// The console's ports on a real system: the terminal display, the keyboard
+// of the terminal, keys from a redirected standard input, and standard
+// output as a byte sink.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "console/display.h"
+#include "console/key_decoder.h"
+#include "console/keys.h"
+#include "console/renderer.h"
+#include "platform/terminal.h"
+
+namespace lbc {
+
+class TerminalDisplay final : public Display {
+ public:
+  TerminalDisplay(Terminal& terminal, bool trueColour);
+  void present(const Screen& screen) override;
+  void bell() override;
+  // The last frame, then the terminal's own cursor back at the model's cursor.
+  void release(const Screen& screen);
+
+ private:
+  Terminal& terminal_;
+  TerminalRenderer renderer_;
+};
+
+// Keys typed on the terminal, decoded from the bytes it sends.
+class TerminalKeySource final : public KeySource {
+ public:
+  explicit TerminalKeySource(int fd) : fd_(fd) {}
+  std::optional<Key> nextKey(Timeout timeout) override;
+  bool inputEnded() const override { return ended_; }
+  bool redirected() const override { return false; }
+  void discardTypedAhead() override;
+  void waitForInput(Timeout timeout) override;
+
+ private:
+  void take(std::vector<Key> keys);
+
+  int fd_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  std::chrono::steady_clock::time_point lastByteTime_{};
+  bool ended_ = false;
+};
+
+// A redirected standard input: each byte is the key of that character.
+class RedirectedKeySource final : public KeySource {
+ public:
+  explicit RedirectedKeySource(int fd) : fd_(fd) {}
+  std::optional<Key> nextKey(Timeout timeout) override;
+  bool inputEnded() const override { return ended_ && position_ >= bytes_.size(); }
+  bool redirected() const override { return true; }
+  void discardTypedAhead() override {}
+  void waitForInput(Timeout timeout) override;
+
+ private:
+  int fd_;
+  std::string bytes_;
+  std::size_t position_ = 0;
+  bool ended_ = false;
+};
+
+class FdByteSink final : public ByteSink {
+ public:
+  explicit FdByteSink(int fd) : fd_(fd) {}
+  void write(std::string_view bytes) override { writeAll(fd_, bytes); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace lbc

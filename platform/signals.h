@@ -1,0 +1,37 @@
+// Signals. Handlers only set a flag and write a byte to a self-pipe (whose
+// read end wakes poll()); the program acts on them at its waits:
+//  - SIGTERM, SIGHUP, SIGINT, SIGQUIT: the undo steps run, then the process
+//    ends by the same signal;
+//  - SIGWINCH and SIGCONT: the display repaints in full (and SIGCONT puts
+//    the terminal's keyboard mode back).
+// Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) make only the
+// emergency restore of platform/restore.h and die by the same signal.
+#pragma once
+
+namespace lbc {
+
+void installSignalHandlers();  // registers its own undo
+
+// The read end of the self-pipe, or -1 before installSignalHandlers.
+int signalWakeFd();
+
+struct DisplaySignals {
+  bool resized = false;
+  bool resumed = false;
+};
+
+// Acts on pending signals: a termination signal does not return. Returns
+// (and clears) the display events seen since the last call.
+DisplaySignals handlePendingSignals();
+
+// Holds back the termination signals while alive, so that a pair of steps
+// (the delete and the rename of the logbook) is never cut in two by them.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld();
+  ~TerminationSignalsHeld();
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+};
+
+}  // namespace lbc

@@ -1,0 +1,144 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+
+#include "platform/restore.h"
+#include "platform/signals.h"
+
+namespace lbc {
+namespace {
+
+std::map<int, termios>& rawSettings() {
+  static std::map<int, termios> settings;
+  return settings;
+}
+
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+Deadline deadlineAfter(std::optional<std::chrono::milliseconds> timeout) {
+  if (!timeout) return std::nullopt;
+  return std::chrono::steady_clock::now() + *timeout;
+}
+
+// Waits in poll() for `fd` or the signal pipe; false when the deadline passed.
+bool pollReadable(int fd, const Deadline& deadline) {
+  for (;;) {
+    handlePendingSignals();
+    int waitMs = -1;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          *deadline - std::chrono::steady_clock::now());
+      waitMs = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    pollfd fds[2] = {{fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+    const int count = ::poll(fds, signalWakeFd() >= 0 ? 2 : 1, waitMs);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return true;  // let the read report what is wrong
+    }
+    if (fds[0].revents != 0) return true;
+    if (count == 0) return false;
+  }
+}
+
+}  // namespace
+
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+std::unique_ptr<Terminal> Terminal::openDisplay() {
+  if (isTerminal(STDOUT_FILENO)) return std::make_unique<Terminal>(STDOUT_FILENO, false);
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<Terminal>(fd, true);
+}
+
+Terminal::Terminal(int fd, bool ownsFd) : fd_(fd), ownsFd_(ownsFd) {}
+
+Terminal::~Terminal() {
+  if (ownsFd_) ::close(fd_);
+}
+
+std::optional<WindowSize> Terminal::windowSize() const {
+  winsize size{};
+  if (::ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return WindowSize{size.ws_row, size.ws_col};
+}
+
+void Terminal::write(std::string_view bytes) { writeAll(fd_, bytes); }
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EAGAIN) {
+      pollfd out{fd, POLLOUT, 0};
+      ::poll(&out, 1, 100);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // the reader has gone; nothing more can be shown
+    }
+  }
+}
+
+bool enterRawMode(int fd, std::string emergencyBytes) {
+  termios original{};
+  if (!isTerminal(fd) || tcgetattr(fd, &original) != 0) return false;
+  termios raw = original;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSAFLUSH, &raw) != 0) return false;
+  rawSettings()[fd] = raw;
+  setEmergencyRestore(fd, original, std::move(emergencyBytes));
+  registerUndo([fd, original] {
+    tcsetattr(fd, TCSAFLUSH, &original);
+    rawSettings().erase(fd);
+  });
+  return true;
+}
+
+void reapplyRawMode(int fd) {
+  const auto found = rawSettings().find(fd);
+  if (found != rawSettings().end()) tcsetattr(fd, TCSANOW, &found->second);
+}
+
+void discardTerminalInput(int fd) {
+  if (isTerminal(fd)) tcflush(fd, TCIFLUSH);
+}
+
+ReadStatus readWithTimeout(int fd, std::string& bytes,
+                           std::optional<std::chrono::milliseconds> timeout) {
+  const Deadline deadline = deadlineAfter(timeout);
+  for (;;) {
+    if (!pollReadable(fd, deadline)) return ReadStatus::kTimeout;
+    char buffer[512];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(count));
+      return ReadStatus::kBytes;
+    }
+    if (count == 0) return ReadStatus::kEnd;
+    if (errno == EINTR || errno == EAGAIN) continue;
+    return ReadStatus::kEnd;  // EIO: the terminal has hung up
+  }
+}
+
+void waitReadable(int fd, std::optional<std::chrono::milliseconds> timeout) {
+  pollReadable(fd, deadlineAfter(timeout));
+}
+
+}  // namespace lbc

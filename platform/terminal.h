@@ -1,0 +1,67 @@
+// The terminal: which one the screen is shown on, its size, its keyboard
+// mode, and reading and writing its bytes without spinning.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lbc {
+
+bool isTerminal(int fd);
+
+// Writes all of `bytes` to `fd`, riding over EINTR and a full pipe; gives
+// up quietly when the other side has gone.
+void writeAll(int fd, std::string_view bytes);
+
+struct WindowSize {
+  int rows = 0;
+  int columns = 0;
+};
+
+class Terminal {
+ public:
+  // Standard output when it is a terminal, else the controlling terminal
+  // (/dev/tty); null when there is none.
+  static std::unique_ptr<Terminal> openDisplay();
+
+  Terminal(int fd, bool ownsFd);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  int fd() const { return fd_; }
+  // Null when the terminal does not tell (a size of 0 by 0).
+  std::optional<WindowSize> windowSize() const;
+  // Writes all of `bytes` in as few writes as the terminal takes.
+  void write(std::string_view bytes);
+
+ private:
+  int fd_;
+  bool ownsFd_;
+};
+
+// Puts the terminal on `fd` into raw keyboard mode: no echo, no line
+// buffering, no signals from Ctrl+C/Ctrl+Z/Ctrl+\, no Ctrl+S/Ctrl+Q flow
+// control, CR kept apart from LF, output sent unchanged. Registers its undo,
+// and arms the emergency restore with the settings before and
+// `emergencyBytes`; returns false when `fd` is not a terminal.
+bool enterRawMode(int fd, std::string emergencyBytes = {});
+// Applies raw mode again (after the process was stopped and continued).
+void reapplyRawMode(int fd);
+// Drops the bytes typed ahead on a terminal.
+void discardTerminalInput(int fd);
+
+enum class ReadStatus { kBytes, kTimeout, kEnd };
+
+// Appends what can be read from `fd` to `bytes`, waiting at most `timeout`
+// (nullopt: no limit) in poll(). Pending signals are acted on while waiting.
+ReadStatus readWithTimeout(int fd, std::string& bytes,
+                           std::optional<std::chrono::milliseconds> timeout);
+
+// Sleeps until `fd` is readable or `timeout` passes; reads nothing.
+void waitReadable(int fd, std::optional<std::chrono::milliseconds> timeout);
+
+}  // namespace lbc
