@@ -1,15 +1,245 @@
+// The frame the converter runs in. Every way out passes through endSequence:
+// the files are closed, the tone stopped, a key awaited after a failure or a
+// break, and the terminal given back as it was found.
 #include "console/program_frame.h"
 
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "console/terminal_io.h"
+#include "platform/open_files.h"
+#include "platform/restore.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+
 namespace lbc {
+namespace {
+
+constexpr int kBreakStatus = 130;
+constexpr int kStartupFailureStatus = 1;
+constexpr std::string_view kModuleName = "RAZAVIV ";
+// What the terminal gets back even after a crash: colours, cursor, its shape.
+constexpr std::string_view kEmergencyBytes = "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
+
+std::string hex4(unsigned value) {
+  char text[5];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
+  return text;
+}
+
+// The place of a failure: the code's load place, and a number for the call
+// site that is the same in every run (its file name, line and column).
+std::string locationOf(const CallSite& site) {
+  const auto codeBase = reinterpret_cast<std::uintptr_t>(&runProgram);
+  std::uint32_t hash = 2166136261u;
+  const auto mix = [&hash](std::string_view bytes) {
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 16777619u;
+  };
+  std::string_view file = site.file_name();
+  if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
+    file.remove_prefix(slash + 1);
+  }
+  mix(file);
+  mix(std::to_string(site.line()) + ":" + std::to_string(site.column()));
+  return hex4(static_cast<unsigned>(codeBase >> 4)) + ":" +
+         hex4(static_cast<unsigned>(hash ^ (hash >> 16)));
+}
+
+class Frame {
+ public:
+  Frame(TextConsole& console, KeySource& keys, bool keyboardAndScreen)
+      : console_(console), keys_(keys), keyboardAndScreen_(keyboardAndScreen) {}
+
+  // Report text goes where standard output goes, from the cursor, in the
+  // colours already on the screen, as the system's own output would.
+  void writeOutput(std::string_view text) {
+    if (ByteSink* output = console_.redirectedOutput()) {
+      output->write(text);
+      return;
+    }
+    Screen& screen = console_.screen();
+    for (char byte : text) {
+      int row = screen.cursorRow();
+      int column = screen.cursorColumn();
+      if (byte == '\r') {
+        screen.placeCursor(row, 1);
+      } else if (byte == '\n') {
+        newRow(row);
+        screen.placeCursor(row, std::min(column, kScreenColumns));
+      } else {
+        if (column > kScreenColumns) {
+          newRow(row);
+          column = 1;
+        }
+        Cell cell = screen.cell(row, column);
+        cell.character = static_cast<std::uint8_t>(byte);
+        screen.setCell(row, column, cell);
+        screen.placeCursor(row, column + 1);
+      }
+    }
+  }
+
+  void report(const ProgramStop& stop) {
+    writeOutput("\r\n");
+    writeOutput(errorMessage(stop.errorNumber()));
+    writeOutput(" in ");
+    writeOutput("module ");
+    writeOutput(kModuleName);
+    writeOutput(" at address ");
+    writeOutput(locationOf(stop.site()));
+    writeOutput("\r\n");
+  }
+
+  void breakStop() {
+    keys_.discardTypedAhead();
+    writeOutput("*Break*");
+  }
+
+  // Closes every open file; a file that fails to close is reported and the
+  // closing goes on. Returns the error number of the last such failure.
+  int closeAll() {
+    int failure = 0;
+    while (anyOpenFile()) {
+      try {
+        closeFirstOpenFile(CallSite::current());
+      } catch (const ProgramStop& stop) {
+        report(stop);
+        failure = stop.errorNumber();
+      }
+    }
+    return failure;
+  }
+
+  void keyWait() {
+    if (!keyboardAndScreen_) return;
+    writeOutput("\r\n");
+    writeOutput("Hit any key to return to system");
+    console_.present();
+    Clock& clock = console_.clock();
+    clock.sleepUntil(clock.now() + std::chrono::milliseconds(100));
+    keys_.discardTypedAhead();
+    keys_.nextKey(std::nullopt);
+    writeOutput("\r\n");
+  }
+
+ private:
+  void newRow(int& row) {
+    if (row < kScreenRows) {
+      ++row;
+      return;
+    }
+    Screen& screen = console_.screen();
+    for (int r = 1; r < kScreenRows; ++r) {
+      for (int c = 1; c <= kScreenColumns; ++c) screen.setCell(r, c, screen.cell(r + 1, c));
+    }
+    for (int c = 1; c <= kScreenColumns; ++c) screen.setCell(kScreenRows, c, Cell{});
+  }
+
+  TextConsole& console_;
+  KeySource& keys_;
+  bool keyboardAndScreen_;
+};
+
+[[noreturn]] void onTerminate() {
+  runUndoSteps();
+  std::abort();
+}
+
+void startupFailure(std::string_view message, std::string_view detail) {
+  writeAll(STDOUT_FILENO, "\r\n");
+  writeAll(STDOUT_FILENO, message);
+  writeAll(STDOUT_FILENO, "\r\n");
+  writeAll(STDOUT_FILENO, detail);
+  writeAll(STDOUT_FILENO, "\r\n");
+}
+
+bool trueColourTerminal() {
+  const char* colourTerm = std::getenv("COLORTERM");
+  const std::string_view value = colourTerm ? colourTerm : "";
+  return value == "truecolor" || value == "24bit";
+}
+
+}  // namespace
 
 int runProgram(ProgramBody body) {
-  TextConsole console(ConsolePorts{});
+  const bool inputIsTerminal = isTerminal(STDIN_FILENO);
+  const bool outputIsTerminal = isTerminal(STDOUT_FILENO);
+
+  const std::unique_ptr<Terminal> terminal = Terminal::openDisplay();
+  if (terminal) {
+    const auto size = terminal->windowSize();
+    if (size && (size->rows < kScreenRows || size->columns < kScreenColumns)) {
+      startupFailure("Error during runtime initialization",
+                     "logbook-convert needs a terminal of at least 80 columns and 25 rows.");
+      return kStartupFailureStatus;
+    }
+  }
+
+  std::set_terminate(onTerminate);
+  installSignalHandlers();
+  std::unique_ptr<TerminalDisplay> display;
+  if (terminal) {
+    enterRawMode(terminal->fd(), std::string(kEmergencyBytes));
+    display = std::make_unique<TerminalDisplay>(*terminal, trueColourTerminal());
+  }
+  if (inputIsTerminal && (!terminal || terminal->fd() != STDIN_FILENO)) {
+    enterRawMode(STDIN_FILENO, std::string(kEmergencyBytes));
+  }
+
+  std::unique_ptr<KeySource> keys;
+  if (inputIsTerminal) {
+    keys = std::make_unique<TerminalKeySource>(STDIN_FILENO);
+  } else {
+    keys = std::make_unique<RedirectedKeySource>(STDIN_FILENO);
+  }
+  FdByteSink standardOutput(STDOUT_FILENO);
+
+  ConsolePorts ports;
+  ports.display = display.get();
+  ports.redirectedOutput = outputIsTerminal ? nullptr : &standardOutput;
+  ports.keys = keys.get();
+  TextConsole console(ports);
+  Frame frame(console, *keys, inputIsTerminal && outputIsTerminal);
+
+  int status = 0;
   try {
     body(console);
   } catch (const ProgramStop& stop) {
-    return stop.errorNumber();
+    switch (stop.kind()) {
+      case ProgramStop::Kind::kFailure:
+        frame.report(stop);
+        status = stop.errorNumber();
+        break;
+      case ProgramStop::Kind::kBreak:
+        frame.breakStop();
+        status = kBreakStatus;
+        break;
+      case ProgramStop::Kind::kNormalEnd:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    const ProgramStop stop(ProgramStop::Kind::kFailure, kOutOfMemory, CallSite::current());
+    frame.report(stop);
+    status = kOutOfMemory;
   }
-  return 0;
+
+  // The end sequence.
+  if (const int closeFailure = frame.closeAll(); closeFailure != 0 && status == 0) {
+    status = closeFailure;
+  }
+  console.stopTone();
+  if (status != 0) frame.keyWait();
+  console.releaseConsole();
+  if (display) display->release(console.screen());
+  runUndoSteps();
+  return status;
 }
 
 }  // namespace lbc

@@ -90,6 +90,16 @@ void TextConsole::waitForTone() {
   toneEnd_.reset();
 }
 
+void TextConsole::waitForInput() {
+  present();
+  if (ports_.keys) ports_.keys->waitForInput(std::nullopt);
+}
+
+void TextConsole::sleepFor(std::chrono::milliseconds length) {
+  present();
+  clock().sleepUntil(clock().now() + length);
+}
+
 void TextConsole::bell() {
   waitForTone();
   if (ports_.display) ports_.display->bell();

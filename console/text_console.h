@@ -59,6 +59,11 @@ class TextConsole {
   void present();
   // Waits (sleeping) until a sounding tone has ended.
   void waitForTone();
+  // Shows the screen, then sleeps until a key may be waiting (or the
+  // redirected input has ended), so a key wait never spins.
+  void waitForInput();
+  // Shows the screen, then sleeps for `length` of clock time.
+  void sleepFor(std::chrono::milliseconds length);
 
  private:
   ConsolePorts ports_;

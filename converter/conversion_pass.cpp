@@ -1,10 +1,174 @@
+// The conversion pass: the form, the capacity, the new logbook built under
+// the scratch name with its empty slots, the capacity file, the copy of every
+// live record as a flight record, and the replacement of the old logbook
+// once the user has pressed a key.
+//
+// The old logbook is neither written nor removed before that key; until then
+// only the scratch file and the capacity file change on disk.
+#include <algorithm>
+#include <compare>
+
+#include "console/number_text.h"
 #include "converter/converter.h"
+#include "datafiles/screen_image.h"
+#include "datafiles/text_output_file.h"
+#include "platform/files.h"
+#include "platform/signals.h"
 
 namespace lbc {
+namespace {
 
-void runConversionPass(TextConsole& console, const RowLabels&) {
+constexpr std::string_view kLogbookName = "LOGBOOK.DAT";
+constexpr std::string_view kScratchName = "temp.DAT";
+constexpr std::string_view kScratchRenameName = "TEMP.DAT";  // the same file
+constexpr float kDefaultCapacity = 10000.0f;
+constexpr int kTypeCodeField = 1;
+
+bool lessThan(double a, double b) { return compareReals(a, b) == std::partial_ordering::less; }
+
+void writePromptLine(TextConsole& console) {
+  console.setColours(7, 0);
+  console.moveCursor(23, 27);
+  console.writeLine("How many flight records do you want-->10000");
+}
+
+void setUpForm(TextConsole& console, const RowLabels& labels) {
+  loadScreenImage(console, kFormImageFileName);
+
+  console.setColours(2, 0);
+  console.moveCursor(19, 8);
+  console.writeLine("Y");
+  console.moveCursor(2, 49);
+  console.writeText("Conversion to Version 2.6");
+
+  console.setColours(12, 0);
+  console.moveCursor(25, 1);
+  console.writeText(repeatChar(80, 32));  // blanks the bottom row; nothing scrolls
+
+  console.moveCursor(11, 13);
+  console.setColours(0, 2);
+  for (std::size_t label = 0; label < labels.size(); ++label) {
+    console.moveCursor(11 + 2 * static_cast<int>(label), 13);
+    console.writeLine(labels[label]);
+  }
+
+  writePromptLine(console);
+}
+
+// A scratch file left alone by a run that stopped between the delete and the
+// rename holds the complete new logbook: it becomes the logbook again.
+void recoverLoneScratchFile() {
+  if (!fileExists(kLogbookName) && fileExists(kScratchRenameName)) {
+    renameFile(kScratchRenameName, kLogbookName);
+    syncCurrentFolder();
+  }
+}
+
+// The live records of the old logbook, up to its first "E" slot or the end
+// of the file: the least capacity that keeps all of them.
+float countLiveRecords() {
+  if (!fileExists(kLogbookName)) return 0;
+  LogbookFile oldLogbook = openLogbookFileReadOnly(kLogbookName);
+  float live = 0;
+  for (float slot = 1;; slot += 1) {
+    if (oldLogbook.readRecord(roundToInt32(slot)) == 0) break;
+    const Text code = oldLogbook.getField(kTypeCodeField);
+    if (code == "E") break;
+    if (code != "D") live += 1;
+  }
+  oldLogbook.close();
+  return live;
+}
+
+// Asks until the answer is a capacity that keeps every live record and can
+// be built: from the live count (at least 1) up to the last record number.
+float askCapacity(TextConsole& console, float liveRecords) {
+  const float lowest = std::max(liveRecords, 1.0f);
+  for (;;) {
+    console.setColours(12, 0);
+    console.moveCursor(23, 65);  // the first digit of the default
+    const Text answer = console.readLine();
+    const float capacity =
+        answer.empty() ? kDefaultCapacity : narrowToSingle(parseNumber(answer));
+    if (!lessThan(capacity, lowest) && !lessThan(kLastRecordNumber, capacity)) return capacity;
+
+    console.moveCursor(24, 27);
+    console.writeText("Enter a number from");
+    console.writeText(formatFreeNumber(lowest));
+    console.writeText("to 11302546");
+    writePromptLine(console);
+  }
+}
+
+void writeConvertedRecord(const LogbookFile& oldLogbook, LogbookFile& scratch,
+                          float convertedCount) {
+  scratch.setField(kTypeCodeField, "F");
+  for (int field = 2; field <= kRecordFieldCount; ++field) {
+    scratch.setField(field, oldLogbook.getField(field));
+  }
+  scratch.writeRecord(roundToInt32(convertedCount));
+}
+
+}  // namespace
+
+void runConversionPass(TextConsole& console, const RowLabels& labels) {
+  setUpForm(console, labels);
+  recoverLoneScratchFile();
+  const float recordCapacity = askCapacity(console, countLiveRecords());
+
+  // Setting up the new logbook.
+  console.moveCursor(23, 27);
+  console.writeLine("Setting up new logbook ..... please wait!  ");
+  LogbookFile oldLogbook = openLogbookFile(kLogbookName);
+  LogbookFile scratch = createLogbookFile(kScratchName);
+  for (float slot = 1; !lessThan(recordCapacity, slot); slot += 1) {
+    scratch.setField(kTypeCodeField, "E");
+    scratch.writeRecord(roundToInt32(slot));
+  }
+  scratch.close();
+  console.moveCursor(23, 27);
+  console.writeText(repeatChar(45, 32));
+
+  TextOutputFile capacityFile = openTextOutput(kCapacityFileName);
+  capacityFile.writeNumberLine(recordCapacity);
+  capacityFile.close();
+
+  // The scan: every live record up to the first "E" slot or the end of the
+  // old file goes to the next free slot as a flight record.
+  scratch = openLogbookFile(kScratchName);
+  float convertedCount = 1;
+  for (float slot = 1;; slot += 1) {
+    if (oldLogbook.readRecord(roundToInt32(slot)) == 0) break;
+    const Text code = oldLogbook.getField(kTypeCodeField);
+    if (code == "E") break;
+    if (code == "D") continue;
+    showRecord(console, loadDisplayItems(oldLogbook), convertedCount);
+    writeConvertedRecord(oldLogbook, scratch, convertedCount);
+    convertedCount += 1;
+  }
+
+  console.setColours(12, 0);
+  console.playTone(600, 2);
+  console.moveCursor(23, 25);
+  console.writeText(formatFreeNumber(convertedCount - 1));
+  console.writeLine("Flight records converted! ..... press any key");
+  closeAllFiles();  // the new logbook and the capacity file are on disk now
+
+  while (console.pollKey().empty()) console.waitForInput();
+
+  {
+    // The pair is never cut in two by a termination signal.
+    const TerminationSignalsHeld held;
+    deleteFile(kLogbookName);
+    renameFile(kScratchRenameName, kLogbookName);
+    syncCurrentFolder();
+  }
+
   console.setColours(7, 0);
   console.clearScreen();
+  console.writeText("VELM.CFG file created for ");
+  console.writeText(formatFreeNumber(recordCapacity));
+  console.writeLine(" flight records");
 }
 
 }  // namespace lbc

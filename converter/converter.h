@@ -5,10 +5,10 @@
 #include <array>
 
 #include "console/text_console.h"
+#include "datafiles/label_file.h"
+#include "datafiles/logbook_file.h"
 
 namespace lbc {
-
-using RowLabels = std::array<Text, 6>;
 
 // The program's one run: labels, title screen, answer, and the conversion
 // pass or the declining path's closing screen.
@@ -21,5 +21,26 @@ void showClosingScreen(TextConsole& console);
 
 // The conversion pass, from the form to the closing summary line.
 void runConversionPass(TextConsole& console, const RowLabels& labels);
+
+// -- the record display -----------------------------------------------------
+
+// Where an item goes: it is written at its stored row and one column to the
+// right of its stored column. Stored as the converter keeps its numbers.
+struct ScreenPosition {
+  float row;
+  float column;
+};
+inline constexpr int kDisplayItemCount = 25;
+using DisplayItems = std::array<Text, kDisplayItemCount>;
+
+extern const std::array<ScreenPosition, kDisplayItemCount> kScreenPositionTable;
+
+// Items 1-25 from the old logbook's record buffer: fields 2-24, field 7
+// again, and field 26.
+DisplayItems loadDisplayItems(const LogbookFile& oldLogbook);
+// Draws the record with its count and pauses, unless its item 6 reads as zero.
+void showRecord(TextConsole& console, const DisplayItems& items, float convertedCount);
+// Waits 0.2 seconds of clock time, across midnight too.
+void pauseAfterRecord(TextConsole& console);
 
 }  // namespace lbc

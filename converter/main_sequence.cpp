@@ -34,7 +34,7 @@ void showClosingScreen(TextConsole& console) {
 }
 
 void runConverter(TextConsole& console) {
-  const RowLabels labels{};  // read from the label file once it is in place
+  const RowLabels labels = readRowLabels();
   const Text answer = showTitleScreen(console);
   if (toUpperAscii(answer) == "Y") {
     runConversionPass(console, labels);

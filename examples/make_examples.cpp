@@ -119,12 +119,14 @@ void writeForm(const std::string& path) {
 
 void writeLabels(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
-  out << "Single engine\r\nSE\r\n"
-         "Multi engine\r\nME\r\n"
+  // Labels fit the eleven columns before the first cell; one is quoted to
+  // keep its comma.
+  out << "Single eng\r\nSE\r\n"
+         "Multi eng\r\nME\r\n"
          "\"Dual, rcvd\"\r\nDL\r\n"
-         "Pilot in cmd\r\nPIC\r\n"
-         "Cross country\r\nXC\r\n"
-         "Simulator\r\nSIM\r\n"
+         "  In command  \r\nPIC\r\n"
+         "X-country\r\nXC\r\n"
+         "Simulator,SIM\r\n"
          "6\r\n";
 }
 

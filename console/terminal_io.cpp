@@ -28,13 +28,14 @@ void TerminalKeySource::take(std::vector<Key> keys) {
 
 std::optional<Key> TerminalKeySource::nextKey(Timeout timeout) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = timeout ? std::optional(Clock::now() + *timeout) : std::nullopt;
+  const bool limited = timeout.has_value();
+  const Clock::time_point deadline = limited ? Clock::now() + *timeout : Clock::time_point::max();
   const auto until = [](Clock::time_point when) {
     return std::chrono::ceil<std::chrono::milliseconds>(
         std::max(when - Clock::now(), Clock::duration::zero()));
   };
   while (keys_.empty() && !ended_) {
-    Timeout wait = deadline ? Timeout(until(*deadline)) : std::nullopt;
+    Timeout wait = limited ? Timeout(until(deadline)) : std::nullopt;
     if (decoder_.pending()) {
       // A sequence begun waits at most the escape timeout for its rest.
       const auto sequenceDeadline = lastByteTime_ + KeyDecoder::kEscapeTimeout;
@@ -53,7 +54,7 @@ std::optional<Key> TerminalKeySource::nextKey(Timeout timeout) {
       take(decoder_.timeout());
       ended_ = true;
     }
-    if (keys_.empty() && deadline && Clock::now() >= *deadline) return std::nullopt;
+    if (keys_.empty() && limited && Clock::now() >= deadline) return std::nullopt;
   }
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
