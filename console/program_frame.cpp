@@ -206,6 +206,10 @@ int runProgram(ProgramBody body) {
   ports.redirectedOutput = outputIsTerminal ? nullptr : &standardOutput;
   ports.keys = keys.get();
   TextConsole console(ports);
+  if (display) {
+    // Runs before the keyboard mode is put back: the last frame, the cursor.
+    registerUndo([&display, &console] { display->release(console.screen()); });
+  }
   Frame frame(console, *keys, inputIsTerminal && outputIsTerminal);
 
   int status = 0;
@@ -237,7 +241,6 @@ int runProgram(ProgramBody body) {
   console.stopTone();
   if (status != 0) frame.keyWait();
   console.releaseConsole();
-  if (display) display->release(console.screen());
   runUndoSteps();
   return status;
 }

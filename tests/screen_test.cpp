@@ -37,6 +37,7 @@ struct WriteCase {
   bool line;
   int endRow, endColumn;
   int firstRow, firstColumn;  // where the text's first byte landed
+  friend void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ScreenWrite : public ::testing::TestWithParam<WriteCase> {};
@@ -112,6 +113,7 @@ struct ControlCase {
   int row, column;
   std::string text;
   int endRow, endColumn;
+  friend void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ScreenControl : public ::testing::TestWithParam<ControlCase> {};

@@ -1,0 +1,409 @@
+// The key decoder's table of terminal sequences and its byte-by-byte state
+// machine.
+#include "console/key_decoder.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+
+#include "console/pc_charset.h"
+
+namespace lbc {
+namespace {
+
+constexpr unsigned char kEscapeByte = 0x1B;
+constexpr int kEscCharacter = 27;
+constexpr int kBackspaceCharacter = 8;
+// Longer than every sequence of the table; a longer one is unknown.
+constexpr std::size_t kLongestSequence = 16;
+
+// PC scan codes that only the decoder gives (the editor ignores them).
+namespace more_scan {
+constexpr int kCenter = 76;  // keypad 5 without Num Lock
+constexpr int kCtrlUp = 141;
+constexpr int kCtrlCenter = 143;
+constexpr int kCtrlDown = 145;
+constexpr int kCtrlInsert = 146;
+constexpr int kCtrlDelete = 147;
+constexpr int kAltHome = 151;
+constexpr int kAltUp = 152;
+constexpr int kAltPageUp = 153;
+constexpr int kAltLeft = 155;
+constexpr int kAltRight = 157;
+constexpr int kAltEnd = 159;
+constexpr int kAltDown = 160;
+constexpr int kAltPageDown = 161;
+constexpr int kAltInsert = 162;
+constexpr int kAltDelete = 163;
+constexpr int kAltMinus = 130;
+constexpr int kAltEquals = 131;
+}  // namespace more_scan
+
+// A key as it comes with no modifier, with Shift, with Ctrl and with Alt.
+struct KeyForms {
+  Key plain;
+  Key shift;
+  Key ctrl;
+  Key alt;
+};
+
+constexpr KeyForms scanForms(int plain, int shift, int ctrl, int alt) {
+  return {Key::ofScanCode(plain), Key::ofScanCode(shift), Key::ofScanCode(ctrl),
+          Key::ofScanCode(alt)};
+}
+// Shift leaves the grey cursor keys as they are.
+constexpr KeyForms cursorKey(int plain, int ctrl, int alt) {
+  return scanForms(plain, plain, ctrl, alt);
+}
+constexpr KeyForms functionKey(int number) {
+  if (number <= 10) {
+    const int index = number - 1;
+    return scanForms(scan::kF1 + index, scan::kShiftF1 + index, scan::kCtrlF1 + index,
+                     scan::kAltF1 + index);
+  }
+  const int index = number - 11;
+  return scanForms(scan::kF11 + index, scan::kShiftF11 + index, scan::kCtrlF11 + index,
+                   scan::kAltF11 + index);
+}
+// The application keypad's keys give their characters whatever is held.
+constexpr KeyForms keypadCharacter(char character) {
+  const Key key = Key::ofCharacter(static_cast<std::uint8_t>(character));
+  return {key, key, key, key};
+}
+
+namespace forms {
+using namespace more_scan;
+constexpr KeyForms kUp = cursorKey(scan::kUp, kCtrlUp, kAltUp);
+constexpr KeyForms kDown = cursorKey(scan::kDown, kCtrlDown, kAltDown);
+constexpr KeyForms kLeft = cursorKey(scan::kLeft, scan::kCtrlLeft, kAltLeft);
+constexpr KeyForms kRight = cursorKey(scan::kRight, scan::kCtrlRight, kAltRight);
+constexpr KeyForms kHome = cursorKey(scan::kHome, scan::kCtrlHome, kAltHome);
+constexpr KeyForms kEnd = cursorKey(scan::kEnd, scan::kCtrlEnd, kAltEnd);
+constexpr KeyForms kPageUp = cursorKey(scan::kPageUp, scan::kCtrlPageUp, kAltPageUp);
+constexpr KeyForms kPageDown = cursorKey(scan::kPageDown, scan::kCtrlPageDown, kAltPageDown);
+constexpr KeyForms kInsert = cursorKey(scan::kInsert, kCtrlInsert, kAltInsert);
+constexpr KeyForms kDelete = cursorKey(scan::kDelete, kCtrlDelete, kAltDelete);
+constexpr KeyForms kCenter = cursorKey(more_scan::kCenter, kCtrlCenter, more_scan::kCenter);
+constexpr KeyForms kShiftTab = cursorKey(scan::kShiftTab, scan::kShiftTab, scan::kShiftTab);
+}  // namespace forms
+
+// A sequence in its canonical form, the bytes after ESC: "[" and the final
+// byte for CSI letter sequences (CSI 1;N x has its modifier taken off),
+// "[" number "~" for CSI number sequences (CSI n;N ~ likewise), "O" and the
+// final byte for SS3 sequences (SS3 N x likewise), "[[" and the final byte
+// for the Linux console's F1 to F5. No key: known, and swallowed.
+struct SequenceEntry {
+  std::string_view sequence;
+  std::optional<KeyForms> key;
+};
+
+constexpr std::array kSequences = std::to_array<SequenceEntry>({
+    // Cursor keys: CSI (normal mode) and SS3 (application mode).
+    {"[A", forms::kUp},
+    {"[B", forms::kDown},
+    {"[C", forms::kRight},
+    {"[D", forms::kLeft},
+    {"[H", forms::kHome},
+    {"[F", forms::kEnd},
+    {"[E", forms::kCenter},
+    {"[G", forms::kCenter},  // Linux console
+    {"OA", forms::kUp},
+    {"OB", forms::kDown},
+    {"OC", forms::kRight},
+    {"OD", forms::kLeft},
+    {"OH", forms::kHome},
+    {"OF", forms::kEnd},
+    {"OE", forms::kCenter},
+    // The editing keypad: VT220 style, with rxvt's and the Linux console's
+    // Home and End.
+    {"[1~", forms::kHome},
+    {"[2~", forms::kInsert},
+    {"[3~", forms::kDelete},
+    {"[4~", forms::kEnd},
+    {"[5~", forms::kPageUp},
+    {"[6~", forms::kPageDown},
+    {"[7~", forms::kHome},
+    {"[8~", forms::kEnd},
+    {"[Z", forms::kShiftTab},
+    // Function keys.
+    {"OP", functionKey(1)},
+    {"OQ", functionKey(2)},
+    {"OR", functionKey(3)},
+    {"OS", functionKey(4)},
+    {"[P", functionKey(1)},  // CSI 1;N P and so on, the modified forms
+    {"[Q", functionKey(2)},
+    {"[R", functionKey(3)},
+    {"[S", functionKey(4)},
+    {"[11~", functionKey(1)},
+    {"[12~", functionKey(2)},
+    {"[13~", functionKey(3)},
+    {"[14~", functionKey(4)},
+    {"[15~", functionKey(5)},
+    {"[17~", functionKey(6)},
+    {"[18~", functionKey(7)},
+    {"[19~", functionKey(8)},
+    {"[20~", functionKey(9)},
+    {"[21~", functionKey(10)},
+    {"[23~", functionKey(11)},
+    {"[24~", functionKey(12)},
+    {"[[A", functionKey(1)},  // Linux console
+    {"[[B", functionKey(2)},
+    {"[[C", functionKey(3)},
+    {"[[D", functionKey(4)},
+    {"[[E", functionKey(5)},
+    // The numeric keypad in application mode.
+    {"OM", keypadCharacter('\r')},
+    {"Oj", keypadCharacter('*')},
+    {"Ok", keypadCharacter('+')},
+    {"Ol", keypadCharacter(',')},
+    {"Om", keypadCharacter('-')},
+    {"On", keypadCharacter('.')},
+    {"Oo", keypadCharacter('/')},
+    {"Op", keypadCharacter('0')},
+    {"Oq", keypadCharacter('1')},
+    {"Or", keypadCharacter('2')},
+    {"Os", keypadCharacter('3')},
+    {"Ot", keypadCharacter('4')},
+    {"Ou", keypadCharacter('5')},
+    {"Ov", keypadCharacter('6')},
+    {"Ow", keypadCharacter('7')},
+    {"Ox", keypadCharacter('8')},
+    {"Oy", keypadCharacter('9')},
+    {"OX", keypadCharacter('=')},
+    // Bracketed paste markers: the pasted text between them is typed keys.
+    {"[200~", std::nullopt},
+    {"[201~", std::nullopt},
+});
+
+const SequenceEntry* findSequence(std::string_view canonical) {
+  for (const SequenceEntry& entry : kSequences) {
+    if (entry.sequence == canonical) return &entry;
+  }
+  return nullptr;
+}
+
+// The xterm modifier parameter: 1 plus Shift 1, Alt 2, Ctrl 4, Meta 8.
+// Alt (or Meta) wins over Ctrl, and Ctrl over Shift, as on the PC.
+Key withModifier(const KeyForms& forms, int modifier) {
+  const int held = modifier - 1;
+  if (held & (2 | 8)) return forms.alt;
+  if (held & 4) return forms.ctrl;
+  if (held & 1) return forms.shift;
+  return forms.plain;
+}
+
+// Alt with a letter or a digit, sent as ESC and the key's character.
+std::optional<Key> altKey(unsigned char byte) {
+  static constexpr std::array<std::pair<std::string_view, int>, 4> kRows{{
+      {"qwertyuiop", scan::kAltQ},
+      {"asdfghjkl", scan::kAltA},
+      {"zxcvbnm", scan::kAltZ},
+      {"1234567890-=", scan::kAlt1},
+  }};
+  const char lower =
+      (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte + 32) : static_cast<char>(byte);
+  for (const auto& [row, firstScan] : kRows) {
+    const auto place = row.find(lower);
+    if (place != std::string_view::npos) {
+      return Key::ofScanCode(firstScan + static_cast<int>(place));
+    }
+  }
+  return std::nullopt;
+}
+
+// A decimal parameter; empty gives `absent`. nullopt when not digits.
+std::optional<int> parameter(std::string_view text, int absent) {
+  if (text.empty()) return absent;
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+struct Canonical {
+  std::string sequence;
+  int modifier = 1;
+};
+
+// The canonical form and modifier of a complete sequence; nullopt for a
+// sequence of a shape no key has.
+std::optional<Canonical> canonicalOf(std::string_view sequence) {
+  const char introducer = sequence.front();
+  const char final = sequence.back();
+  const std::string_view body = sequence.substr(1, sequence.size() - 2);
+  if (introducer == 'O') {
+    const auto modifier = parameter(body, 1);
+    if (!modifier) return std::nullopt;
+    return Canonical{std::string{'O', final}, *modifier};
+  }
+  if (sequence.starts_with("[[")) return Canonical{std::string(sequence), 1};
+  const auto separator = body.find(';');
+  const std::string_view first = body.substr(0, separator);
+  const std::string_view rest =
+      separator == std::string_view::npos ? std::string_view{} : body.substr(separator + 1);
+  const auto number = parameter(first, 0);
+  const auto modifier = parameter(rest, 1);
+  if (!number || !modifier) return std::nullopt;
+  if (final == '~') {
+    if (first.empty()) return std::nullopt;
+    return Canonical{"[" + std::to_string(*number) + "~", *modifier};
+  }
+  if (*number > 1) return std::nullopt;
+  return Canonical{std::string{'[', final}, *modifier};
+}
+
+}  // namespace
+
+std::vector<Key> KeyDecoder::feed(std::string_view bytes) {
+  std::vector<Key> keys;
+  for (char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (!step(code, keys)) ground(code, keys);
+  }
+  return keys;
+}
+
+std::vector<Key> KeyDecoder::timeout() {
+  std::vector<Key> keys;
+  if (state_ == State::kEscape) keys.push_back(Key::ofCharacter(kEscCharacter));
+  // ESC O is SS3 when more follows, and Alt+O when nothing does.
+  if (state_ == State::kSs3 && sequence_ == "O") keys.push_back(*altKey('o'));
+  reset();
+  return keys;
+}
+
+void KeyDecoder::reset() {
+  state_ = State::kGround;
+  sequence_.clear();
+  tooLong_ = false;
+}
+
+bool KeyDecoder::step(unsigned char byte, std::vector<Key>& keys) {
+  switch (state_) {
+    case State::kGround:
+      ground(byte, keys);
+      return true;
+
+    case State::kEscape:
+      if (byte == kEscapeByte) {
+        keys.push_back(Key::ofCharacter(kEscCharacter));  // and a new ESC begins
+        return true;
+      }
+      if (byte == '[' || byte == 'O') {
+        state_ = byte == '[' ? State::kCsi : State::kSs3;
+        sequence_.assign(1, static_cast<char>(byte));
+        return true;
+      }
+      // Alt with a letter or digit; ESC with anything else is swallowed.
+      if (auto alt = altKey(byte)) keys.push_back(*alt);
+      reset();
+      return true;
+
+    case State::kCsi:
+      if (sequence_ == "[" && byte == '[') {
+        state_ = State::kLinuxFunction;
+        sequence_.push_back('[');
+        return true;
+      }
+      if (byte >= 0x20 && byte <= 0x3F) {  // parameter and intermediate bytes
+        if (sequence_.size() < kLongestSequence) {
+          sequence_.push_back(static_cast<char>(byte));
+        } else {
+          tooLong_ = true;
+        }
+        return true;
+      }
+      if (byte >= 0x40 && byte <= 0x7E) {
+        sequence_.push_back(static_cast<char>(byte));
+        finishSequence(keys);
+        return true;
+      }
+      reset();
+      return false;
+
+    case State::kLinuxFunction:
+    case State::kSs3:
+      if (state_ == State::kSs3 && byte >= '0' && byte <= '9') {
+        if (sequence_.size() < kLongestSequence) {
+          sequence_.push_back(static_cast<char>(byte));
+        } else {
+          tooLong_ = true;
+        }
+        return true;
+      }
+      if (byte >= 0x20 && byte <= 0x7E) {
+        sequence_.push_back(static_cast<char>(byte));
+        finishSequence(keys);
+        return true;
+      }
+      reset();
+      return false;
+
+    case State::kUtf8:
+      if ((byte & 0xC0) != 0x80) {
+        reset();
+        return false;
+      }
+      codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+      if (--continuationBytes_ > 0) return true;
+      reset();
+      if (codePoint_ >= smallestCodePoint_ && codePoint_ <= 0x10FFFF &&
+          !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF)) {
+        // Only the upper half of the PC set: the glyphs of the control codes
+        // (such as U+266A for 13) would be taken for editing keys.
+        const auto pcByte = pcByteForCodePoint(codePoint_);
+        if (pcByte && *pcByte >= 128) keys.push_back(Key::ofCharacter(*pcByte));
+      }
+      return true;
+  }
+  return true;
+}
+
+void KeyDecoder::ground(unsigned char byte, std::vector<Key>& keys) {
+  if (byte == kEscapeByte) {
+    state_ = State::kEscape;
+    return;
+  }
+  if (byte == 0) {
+    keys.push_back(Key::ofScanCode(scan::kCtrl2));
+    return;
+  }
+  if (byte == 0x7F || byte == 0x08) {
+    keys.push_back(Key::ofCharacter(kBackspaceCharacter));
+    return;
+  }
+  if (byte < 0x80) {
+    keys.push_back(Key::ofCharacter(byte));
+    return;
+  }
+  // A UTF-8 lead byte; a stray continuation byte or an invalid byte is swallowed.
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    continuationBytes_ = 1;
+    codePoint_ = byte & 0x1F;
+    smallestCodePoint_ = 0x80;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    continuationBytes_ = 2;
+    codePoint_ = byte & 0x0F;
+    smallestCodePoint_ = 0x800;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    continuationBytes_ = 3;
+    codePoint_ = byte & 0x07;
+    smallestCodePoint_ = 0x10000;
+  } else {
+    return;
+  }
+  state_ = State::kUtf8;
+}
+
+void KeyDecoder::finishSequence(std::vector<Key>& keys) {
+  if (!tooLong_) {
+    if (const auto canonical = canonicalOf(sequence_);
+        canonical && canonical->modifier >= 1 && canonical->modifier <= 16) {
+      const SequenceEntry* entry = findSequence(canonical->sequence);
+      if (entry && entry->key) keys.push_back(withModifier(*entry->key, canonical->modifier));
+    }
+  }
+  reset();
+}
+
+}  // namespace lbc

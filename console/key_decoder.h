@@ -1,0 +1,64 @@
+// The key decoder: turns the bytes a terminal sends for its keys into PC
+// keys. Escape sequences of xterm-compatible terminals and of the Linux
+// console become keys without a character, known by their PC scan code;
+// UTF-8 characters of the PC character set become their PC byte.
+//
+// The decoder is pure: bytes in, keys out. It keeps an unfinished sequence
+// from one feed to the next, and the caller tells it when the input has been
+// quiet long enough for a lone Esc to be the Esc key.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/keys.h"
+
+namespace lbc {
+
+namespace scan {
+// Ctrl+2, the key of the zero byte. The PC gives it as character 0 with this
+// scan code; here it is a key without a character, so that every key with
+// character 0 or a scan code reads alike.
+inline constexpr int kCtrl2 = 3;
+}  // namespace scan
+
+class KeyDecoder {
+ public:
+  static constexpr std::chrono::milliseconds kEscapeTimeout{50};
+
+  // The keys completed by `bytes`, in order.
+  std::vector<Key> feed(std::string_view bytes);
+  // The input stayed quiet kEscapeTimeout: a lone Esc is the Esc key, Esc O
+  // is Alt+O, and any other unfinished sequence is dropped.
+  std::vector<Key> timeout();
+  // Bytes are held back waiting for the rest of a sequence.
+  bool pending() const { return state_ != State::kGround; }
+
+ private:
+  enum class State {
+    kGround,
+    kEscape,         // ESC
+    kCsi,            // ESC [ and its parameters
+    kLinuxFunction,  // ESC [ [ (the Linux console's F1 to F5)
+    kSs3,            // ESC O and its modifier digits
+    kUtf8,           // a UTF-8 lead byte and some of its continuation bytes
+  };
+
+  // Takes one byte. False when the byte broke the sequence in hand: the
+  // sequence is dropped and the byte must be read again from the ground.
+  bool step(unsigned char byte, std::vector<Key>& keys);
+  void ground(unsigned char byte, std::vector<Key>& keys);
+  void finishSequence(std::vector<Key>& keys);
+  void reset();
+
+  State state_ = State::kGround;
+  std::string sequence_;  // the bytes after ESC, final byte included
+  bool tooLong_ = false;  // longer than any known sequence: swallowed at its end
+  char32_t codePoint_ = 0;
+  char32_t smallestCodePoint_ = 0;  // below it the UTF-8 form is overlong
+  int continuationBytes_ = 0;       // still to come
+};
+
+}  // namespace lbc

@@ -1,0 +1,202 @@
+// The terminal renderer: the screen model as bytes for a UTF-8 terminal.
+//
+// Every sequence it sends (CSI is ESC [):
+//   CSI 0 m                   default colours, no blink (first in a full repaint,
+//                             before clearing below the model, and in the restore)
+//   CSI Ps;...;Ps m           colours and blink, only the parts that change:
+//                               5 / 25      blink on / off
+//                               30-37       foreground, PC colours 0-7
+//                               90-97       foreground, PC colours 8-15
+//                               40-47       background, PC colours 0-7
+//                               38;2;r;g;b  foreground, 24-bit (true-colour mode)
+//                               48;2;r;g;b  background, 24-bit (true-colour mode)
+//   CSI H                     cursor home (full repaint)
+//   CSI 2 J                   erase the whole terminal screen (full repaint)
+//   CSI row;column H          cursor to a cell, only before a cell that does not
+//                             follow the one just written, and to show the cursor
+//   CSI 26;1H  CSI J          erase the terminal's rows below the model after a clear
+//   CSI ? 25 l / CSI ? 25 h   hide / show the cursor
+//   CSI 4 SP q / CSI 2 SP q   underline / block cursor
+//   CSI 0 SP q                the terminal's default cursor shape (restore only)
+//   CR LF                     restore only: the cursor past the end of a row goes
+//                             on at the start of the next line
+// Cell bytes are never sent as they are: each goes out as the UTF-8 of its
+// code page 437 glyph, so no byte of the model can act as a control. There is
+// no bold and no alternate screen.
+#include "console/renderer.h"
+
+#include <algorithm>
+
+#include "console/pc_charset.h"
+
+namespace lbc {
+namespace {
+
+constexpr std::string_view kCsi = "\x1b[";
+
+void appendNumber(std::string& out, int value) { out += std::to_string(value); }
+
+void appendParameter(std::string& params, std::string_view parameter) {
+  if (!params.empty()) params += ';';
+  params += parameter;
+}
+
+std::string rgbParameter(int selector, Rgb colour) {
+  return std::to_string(selector) + ";2;" + std::to_string(colour.red) + ';' +
+         std::to_string(colour.green) + ';' + std::to_string(colour.blue);
+}
+
+}  // namespace
+
+std::string TerminalRenderer::render(const Screen& screen) {
+  std::string out;
+  if (fullRepaintDue_) {
+    repaintFrom(out);
+    clearCount_ = screen.clearCount();
+  } else if (screen.clearCount() != clearCount_) {
+    clearBelowScreen(out);
+    clearCount_ = screen.clearCount();
+  }
+  // Hidden before drawing, so it does not travel over the cells being drawn.
+  if (screen.cursorShape() == CursorShape::kHidden && cursorVisible_ != false) {
+    out += kCsi;
+    out += "?25l";
+    cursorVisible_ = false;
+  }
+  drawChangedCells(out, screen);
+  showCursor(out, screen);
+  return out;
+}
+
+void TerminalRenderer::invalidate() { fullRepaintDue_ = true; }
+
+void TerminalRenderer::repaintFrom(std::string& out) {
+  out += kCsi;
+  out += "0m";
+  out += kCsi;
+  out += 'H';
+  out += kCsi;
+  out += "2J";
+  pen_ = Pen{};
+  terminalCursor_ = Place{1, 1};
+  frontKnown_.reset();
+  cursorVisible_.reset();
+  cursorShape_.reset();
+  fullRepaintDue_ = false;
+}
+
+void TerminalRenderer::clearBelowScreen(std::string& out) {
+  // In the terminal's own colours: the rows below are not part of the form.
+  resetPen(out);
+  out += kCsi;
+  out += "26;1H";
+  out += kCsi;
+  out += 'J';
+  terminalCursor_.reset();
+  // A terminal of exactly 25 rows puts the cursor on row 25 and erases it too.
+  for (int i = (kScreenRows - 1) * kScreenColumns; i < kScreenRows * kScreenColumns; ++i) {
+    frontKnown_.reset(static_cast<std::size_t>(i));
+  }
+}
+
+void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen) {
+  const Screen::Cells& cells = screen.cells();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const Cell cell = cells[i];
+    if (frontKnown_.test(i) && front_[i] == cell) continue;
+    const int row = static_cast<int>(i) / kScreenColumns + 1;
+    const int column = static_cast<int>(i) % kScreenColumns + 1;
+    moveTo(out, row, column);
+    setPen(out, cell.attribute);
+    appendPcGlyph(out, cell.character);
+    front_[i] = cell;
+    frontKnown_.set(i);
+    // After column 80 the terminal waits to wrap; where it stands then differs
+    // between terminals, so the next cell or the cursor is placed afresh.
+    if (column < kScreenColumns) {
+      terminalCursor_ = Place{row, column + 1};
+    } else {
+      terminalCursor_.reset();
+    }
+  }
+}
+
+void TerminalRenderer::setPen(std::string& out, std::uint8_t attribute) {
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  const bool blink = (attribute & 0x80) != 0;
+  std::string params;
+  if (blink != pen_.blink) appendParameter(params, blink ? "5" : "25");
+  if (pen_.foreground != foreground) {
+    if (trueColour_) {
+      appendParameter(params, rgbParameter(38, kPcPalette[foreground]));
+    } else {
+      const int ansi = ansiColourOf(foreground);
+      appendParameter(params, std::to_string(ansi < 8 ? 30 + ansi : 90 + ansi - 8));
+    }
+  }
+  if (pen_.background != background) {
+    appendParameter(params, trueColour_ ? rgbParameter(48, kPcPalette[background])
+                                        : std::to_string(40 + ansiColourOf(background)));
+  }
+  if (params.empty()) return;
+  out += kCsi;
+  out += params;
+  out += 'm';
+  pen_ = Pen{foreground, background, blink};
+}
+
+void TerminalRenderer::resetPen(std::string& out) {
+  if (pen_.foreground || pen_.background || pen_.blink) {
+    out += kCsi;
+    out += "0m";
+    pen_ = Pen{};
+  }
+}
+
+void TerminalRenderer::moveTo(std::string& out, int row, int column) {
+  const Place place{row, column};
+  if (terminalCursor_ == place) return;
+  out += kCsi;
+  appendNumber(out, row);
+  out += ';';
+  appendNumber(out, column);
+  out += 'H';
+  terminalCursor_ = place;
+}
+
+void TerminalRenderer::showCursor(std::string& out, const Screen& screen) {
+  const CursorShape shape = screen.cursorShape();
+  if (shape == CursorShape::kHidden) return;
+  moveTo(out, screen.cursorRow(), std::min(screen.cursorColumn(), kScreenColumns));
+  if (cursorShape_ != shape) {
+    out += kCsi;
+    out += shape == CursorShape::kUnderline ? "4 q" : "2 q";
+    cursorShape_ = shape;
+  }
+  if (cursorVisible_ != true) {
+    out += kCsi;
+    out += "?25h";
+    cursorVisible_ = true;
+  }
+}
+
+std::string TerminalRenderer::restoreSequence(const Screen& screen) const {
+  std::string out;
+  out += kCsi;
+  out += "0m";
+  const bool pastEnd = screen.cursorColumn() > kScreenColumns;
+  out += kCsi;
+  appendNumber(out, screen.cursorRow());
+  out += ';';
+  appendNumber(out, std::min(screen.cursorColumn(), kScreenColumns));
+  out += 'H';
+  if (pastEnd) out += "\r\n";
+  out += kCsi;
+  out += "0 q";
+  out += kCsi;
+  out += "?25h";
+  return out;
+}
+
+}  // namespace lbc

@@ -1,0 +1,104 @@
+// TerminalRenderer: turns the screen model into the bytes that make a UTF-8
+// terminal show it at its top left, on the normal screen. It keeps what the
+// terminal shows (cells, colours, cursor) and sends only what changed.
+// It does no I/O itself: model in, bytes out.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/screen.h"
+
+namespace lbc {
+
+struct Rgb {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The PC text palette, by PC colour number.
+inline constexpr std::array<Rgb, 16> kPcPalette = {{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+// The ANSI colour number (0-15) that shows a PC colour (0-15): the PC counts
+// blue-green-red, ANSI red-green-blue.
+constexpr int ansiColourOf(int pcColour) {
+  const int low = pcColour & 7;
+  return (pcColour & 8) | ((low & 1) << 2) | (low & 2) | ((low & 4) >> 2);
+}
+
+class TerminalRenderer {
+ public:
+  // trueColour: send the exact palette as 24-bit colour instead of the
+  // terminal's own 16 colours.
+  explicit TerminalRenderer(bool trueColour = false) : trueColour_(trueColour) {}
+
+  // The bytes that bring the terminal from what was last rendered to the
+  // model now; empty when nothing changed. The first render, and the first
+  // after invalidate(), repaints everything.
+  std::string render(const Screen& screen);
+
+  // The terminal no longer shows what was rendered (a resize, a resume, or
+  // restoreSequence() sent in between): the next render repaints everything.
+  void invalidate();
+
+  // The bytes for the end of the program: default colours, the cursor at the
+  // model's cursor (from past the end of a row: the start of the next line),
+  // shown in the terminal's default shape.
+  std::string restoreSequence(const Screen& screen) const;
+
+ private:
+  struct Pen {
+    std::optional<int> foreground;  // PC colour; nullopt: the terminal's default
+    std::optional<int> background;
+    bool blink = false;
+  };
+  struct Place {
+    int row = 0;
+    int column = 0;
+    friend bool operator==(const Place&, const Place&) = default;
+  };
+  using CellFlags = std::bitset<kScreenRows * kScreenColumns>;
+
+  void repaintFrom(std::string& out);
+  void clearBelowScreen(std::string& out);
+  void drawChangedCells(std::string& out, const Screen& screen);
+  void setPen(std::string& out, std::uint8_t attribute);
+  void resetPen(std::string& out);
+  void moveTo(std::string& out, int row, int column);
+  void showCursor(std::string& out, const Screen& screen);
+
+  bool trueColour_;
+  bool fullRepaintDue_ = true;
+  std::array<Cell, kScreenRows * kScreenColumns> front_{};  // what the terminal shows
+  CellFlags frontKnown_{};
+  std::uint32_t clearCount_ = 0;
+  // What the terminal is known to be in; nullopt where it is not known.
+  Pen pen_;
+  std::optional<Place> terminalCursor_;
+  std::optional<bool> cursorVisible_;
+  std::optional<CursorShape> cursorShape_;  // kUnderline or kBlock
+};
+
+}  // namespace lbc

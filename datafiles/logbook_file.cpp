@@ -1,0 +1,144 @@
+// Logbook record files over the file-system layer: every read and write is
+// one positioned transfer of one whole record.
+#include "datafiles/logbook_file.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/files.h"
+#include "platform/open_files.h"
+
+namespace lbc {
+
+class LogbookFile::State final : public OpenFile {
+ public:
+  explicit State(std::string_view name) : name(name) {}
+
+  FileIdentity identity() const override { return file.identity(); }
+
+  void closeOut(CallSite site) override {
+    const ReleaseOnExit release(file);  // given up however the closing ends
+    // A written file reaches stable storage before it counts as closed, so a
+    // new logbook is safe on disk before the old one is removed.
+    if (written) file.sync(site);
+    file.close(site);
+  }
+
+  std::string name;
+  PosixFile file;
+  std::array<std::uint8_t, kRecordLength> buffer{};  // zero bytes at every opening
+  bool written = false;
+};
+
+namespace {
+
+std::int64_t recordOffset(std::int32_t n, CallSite site) {
+  if (n < 1 || n > kLastRecordNumber) raiseFatalError(kBadRecordNumber, site);
+  return (static_cast<std::int64_t>(n) - 1) * kRecordLength;
+}
+
+const RecordField& fieldAt(int k, CallSite site) {
+  if (k < 1 || k > kRecordFieldCount) raiseFatalError(kIllegalFunctionCall, site);
+  return kRecordLayout[static_cast<std::size_t>(k - 1)];
+}
+
+LogbookFile openAs(std::string_view name, OpenMode mode, CallSite site) {
+  std::shared_ptr<LogbookFile::State> state;
+  try {
+    state = std::make_shared<LogbookFile::State>(name);
+  } catch (const std::bad_alloc&) {
+    raiseFatalError(kOutOfMemory, site);
+  }
+  state->file = openFile(name, mode, site);
+  addOpenFile(state);
+  return LogbookFile(std::move(state));
+}
+
+}  // namespace
+
+bool LogbookFile::isOpen() const { return state_ != nullptr && state_->file.isOpen(); }
+
+const std::string& LogbookFile::name() const {
+  static const std::string none;
+  return state_ != nullptr ? state_->name : none;
+}
+
+LogbookFile::State& LogbookFile::openState(CallSite site) const {
+  // Only a handle of an open file has a record buffer.
+  if (!isOpen()) raiseFatalError(kIllegalFunctionCall, site);
+  return *state_;
+}
+
+std::size_t LogbookFile::readRecord(std::int32_t n, CallSite site) {
+  State& state = openState(site);
+  const std::int64_t offset = recordOffset(n, site);
+  std::array<std::uint8_t, kRecordLength> record{};
+  const std::size_t count = state.file.readAt(offset, record, site);
+  state.buffer = record;
+  return count;
+}
+
+void LogbookFile::writeRecord(std::int32_t n, CallSite site) {
+  State& state = openState(site);
+  const std::int64_t offset = recordOffset(n, site);
+  state.written = true;
+  if (state.file.writeAt(offset, state.buffer, site) < state.buffer.size()) {
+    // The file is closed before the report, with what did reach it.
+    const std::shared_ptr<OpenFile> held = takeOffOpenFiles(state);
+    state.file.releaseQuietly();
+    raiseFatalError(kDiskFull, site);
+  }
+}
+
+Text LogbookFile::getField(int k, CallSite site) const {
+  const State& state = openState(site);
+  const RecordField& field = fieldAt(k, site);
+  const auto start = state.buffer.begin() + field.offset;
+  return Text(start, start + field.width);
+}
+
+void LogbookFile::setField(int k, std::string_view text, CallSite site) {
+  State& state = openState(site);
+  const RecordField& field = fieldAt(k, site);
+  const std::size_t width = static_cast<std::size_t>(field.width);
+  const std::size_t kept = std::min(text.size(), width);
+  const auto start = state.buffer.begin() + field.offset;
+  std::copy_n(text.begin(), kept, start);
+  std::fill(start + static_cast<std::ptrdiff_t>(kept), start + field.width, std::uint8_t{0x20});
+}
+
+void LogbookFile::close(CallSite site) {
+  if (state_ != nullptr) closeOpenFile(*state_, site);
+}
+
+LogbookFile openLogbookFile(std::string_view name, CallSite site) {
+  return openAs(name, OpenMode::kUpdate, site);
+}
+
+LogbookFile createLogbookFile(std::string_view name, CallSite site) {
+  return openAs(name, OpenMode::kCreateEmpty, site);
+}
+
+LogbookFile openLogbookFileReadOnly(std::string_view name, CallSite site) {
+  return openAs(name, OpenMode::kReadExisting, site);
+}
+
+void closeFile(LogbookFile& file, CallSite site) { file.close(site); }
+
+void closeAllFiles(CallSite site) {
+  while (anyOpenFile()) closeFirstOpenFile(site);
+}
+
+void deleteFile(std::string_view name, CallSite site) {
+  if (isOpenInProgram(name)) raiseFatalError(kFileAlreadyOpen, site);
+  removeFile(name, site);
+}
+
+void renameFile(std::string_view oldName, std::string_view newName, CallSite site) {
+  if (isOpenInProgram(oldName) || isOpenInProgram(newName)) {
+    raiseFatalError(kFileAlreadyOpen, site);
+  }
+  renameExistingFile(oldName, newName, site);
+}
+
+}  // namespace lbc

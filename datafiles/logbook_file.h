@@ -1,0 +1,96 @@
+// The logbook record file: fixed 190-byte records numbered from 1, read and
+// written one whole record at a time through the file's one record buffer,
+// which is laid out as 26 fixed-width text fields. Also the closing of every
+// open file and the delete and rename by which a new logbook replaces the old.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/text.h"
+#include "platform/failure.h"
+
+namespace lbc {
+
+inline constexpr int kRecordLength = 190;
+inline constexpr int kRecordFieldCount = 26;
+// The last record whose first byte, (n - 1) * 190, fits a signed 32-bit offset.
+inline constexpr std::int32_t kLastRecordNumber = 11'302'546;
+
+// One field of a record: where it starts in the record and how wide it is.
+struct RecordField {
+  int offset;
+  int width;
+};
+
+// Fields 1 to 26 at indexes 0 to 25: widths 1, 8, 15, 6, 6, 6, eighteen of 5,
+// 8 and 50. Field 1 is the record type code.
+inline constexpr std::array<RecordField, kRecordFieldCount> kRecordLayout = [] {
+  constexpr std::array<int, kRecordFieldCount> widths{1, 8, 15, 6, 6, 6, 5, 5, 5, 5, 5, 5, 5,
+                                                      5, 5, 5,  5, 5, 5, 5, 5, 5, 5, 5, 8, 50};
+  std::array<RecordField, kRecordFieldCount> layout{};
+  int offset = 0;
+  for (std::size_t k = 0; k < widths.size(); ++k) {
+    layout[k] = RecordField{offset, widths[k]};
+    offset += widths[k];
+  }
+  return layout;
+}();
+
+// A logbook file open for record access, or a handle of none (default, or
+// after closing). Copies are handles of the same open file.
+class LogbookFile {
+ public:
+  class State;
+
+  LogbookFile() = default;
+  explicit LogbookFile(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  bool isOpen() const;
+  // The name as it was passed when the file was opened.
+  const std::string& name() const;
+
+  // Fills the record buffer from record n, with zero bytes past the end of
+  // the file; gives how many bytes came from the file (190, fewer for a
+  // partial last record, 0 for a record wholly beyond the end).
+  std::size_t readRecord(std::int32_t n, CallSite site = CallSite::current());
+  // Writes the record buffer as record n, through to the file at once.
+  void writeRecord(std::int32_t n, CallSite site = CallSite::current());
+
+  // A copy of field k (1 to 26), exactly as wide as the field.
+  Text getField(int k, CallSite site = CallSite::current()) const;
+  // `text` left-justified in field k: cut to the width, or blank-filled.
+  void setField(int k, std::string_view text, CallSite site = CallSite::current());
+
+  // Closes the file; a file that is not open is left alone.
+  void close(CallSite site = CallSite::current());
+
+ private:
+  State& openState(CallSite site) const;
+  std::shared_ptr<State> state_;
+};
+
+// Opens the file for reading and writing (write-only or read-only when that
+// is refused); a missing file is created empty, an existing one not changed.
+LogbookFile openLogbookFile(std::string_view name, CallSite site = CallSite::current());
+// As openLogbookFile, but the file is made empty first.
+LogbookFile createLogbookFile(std::string_view name, CallSite site = CallSite::current());
+// Opens an existing logbook for reading only; never creates one.
+LogbookFile openLogbookFileReadOnly(std::string_view name, CallSite site = CallSite::current());
+
+void closeFile(LogbookFile& file, CallSite site = CallSite::current());
+
+// Closes every file the program has open, of any kind, buffered text output
+// written out first.
+void closeAllFiles(CallSite site = CallSite::current());
+
+// Both work on files that are not open in the program.
+void deleteFile(std::string_view name, CallSite site = CallSite::current());
+void renameFile(std::string_view oldName, std::string_view newName,
+                CallSite site = CallSite::current());
+
+}  // namespace lbc

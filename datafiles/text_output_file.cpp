@@ -1,0 +1,92 @@
+// Buffered text output. An existing file is cut to length 0 when the buffer
+// is first passed to it, which is at the latest when it is closed.
+#include "datafiles/text_output_file.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "console/number_text.h"
+#include "platform/files.h"
+#include "platform/open_files.h"
+
+namespace lbc {
+
+class TextOutputFile::State final : public OpenFile {
+ public:
+  FileIdentity identity() const override { return file.identity(); }
+
+  void closeOut(CallSite site) override {
+    const ReleaseOnExit release(file);  // given up however the closing ends
+    writeOut(site);
+    file.sync(site);
+    file.close(site);
+  }
+
+  void append(std::string_view text, CallSite site) {
+    while (!text.empty()) {
+      const std::size_t room = buffer.size() - length;
+      const std::size_t part = std::min(room, text.size());
+      std::copy_n(text.begin(), part, buffer.begin() + static_cast<std::ptrdiff_t>(length));
+      length += part;
+      text.remove_prefix(part);
+      if (length == buffer.size()) writeOut(site);
+    }
+  }
+
+  // Passes the buffer to the file; "Disk full", with the file closed, when
+  // the file takes fewer bytes.
+  void writeOut(CallSite site) {
+    if (!emptied) {
+      if (file.isRegularFile()) file.truncate(0, site);
+      emptied = true;
+    }
+    const std::span<const std::uint8_t> pending(buffer.data(), length);
+    const std::size_t taken = file.writeNext(pending, site);
+    length = 0;
+    if (taken < pending.size()) {
+      const std::shared_ptr<OpenFile> held = takeOffOpenFiles(*this);
+      file.releaseQuietly();
+      raiseFatalError(kDiskFull, site);
+    }
+  }
+
+  PosixFile file;
+  std::array<std::uint8_t, kTextOutputBufferSize> buffer{};
+  std::size_t length = 0;
+  bool emptied = false;
+};
+
+bool TextOutputFile::isOpen() const { return state_ != nullptr && state_->file.isOpen(); }
+
+TextOutputFile::State& TextOutputFile::openState(CallSite site) const {
+  if (!isOpen()) raiseFatalError(kIllegalFunctionCall, site);
+  return *state_;
+}
+
+void TextOutputFile::writeNumberLine(float value, CallSite site) {
+  State& out = openState(site);
+  out.append(formatFreeNumber(value), site);
+  out.append("\r\n", site);
+}
+
+void TextOutputFile::close(CallSite site) {
+  if (state_ != nullptr) closeOpenFile(*state_, site);
+}
+
+TextOutputFile openTextOutput(std::string_view name, CallSite site) {
+  if (isOpenInProgram(name)) raiseFatalError(kFileAlreadyOpen, site);
+  std::shared_ptr<TextOutputFile::State> state;
+  try {
+    state = std::make_shared<TextOutputFile::State>();
+  } catch (const std::bad_alloc&) {
+    raiseFatalError(kOutOfMemory, site);
+  }
+  state->file = openFile(name, OpenMode::kWriteReplace, site);
+  addOpenFile(state);
+  return TextOutputFile(std::move(state));
+}
+
+void closeFile(TextOutputFile& file, CallSite site) { file.close(site); }
+
+}  // namespace lbc

@@ -1,0 +1,495 @@
+// The file-system layer over POSIX: name lookup without regard to case, the
+// ways of opening, whole transfers (short counts and EINTR handled), and the
+// translation of errno into the program's failures, one table per kind of
+// call because the same refusal means different things to different calls.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+namespace lbc {
+namespace {
+
+// -- fault seam --------------------------------------------------------------
+
+struct PendingFault {
+  int errnoValue = 0;
+  int count = 0;
+};
+std::array<PendingFault, 8> pendingFaults{};
+
+// True, with errno set, when a test asked this call to fail.
+bool takeFault(PosixCall call) {
+  PendingFault& fault = pendingFaults[static_cast<std::size_t>(call)];
+  if (fault.count == 0) return false;
+  --fault.count;
+  errno = fault.errnoValue;
+  return true;
+}
+
+int sysOpen(const char* path, int flags) {
+  if (takeFault(PosixCall::kOpen)) return -1;
+  return ::open(path, flags | O_CLOEXEC, 0666);
+}
+
+// -- errno to failure --------------------------------------------------------
+
+// The kinds of call whose refusals are told apart.
+enum class FileCall {
+  kOpenUpdate,  // opening for records, read-write with fallbacks, or creating
+  kOpenRead,    // opening an existing file to read it
+  kOpenWrite,   // opening a text file to write it
+  kTransferAt,  // positioned read or write of records
+  kTransfer,    // sequential read or write, truncation
+  kClose,       // syncing and closing an open file
+  kDelete,
+  kRename,
+  kSyncFolder,
+};
+
+// Faults of the disk or device, and lock and sharing refusals: the same
+// failure whatever the call.
+int deviceFailure(int err) {
+  switch (err) {
+    case EROFS:  // a write-protected medium
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case ETXTBSY:
+    case EBUSY:
+      return kPermissionDenied;
+    case EIO:
+      return kDeviceIoError;
+    case ENXIO:
+    case ENODEV:
+      return kDeviceUnavailable;
+    case ENOMEM:
+      return kOutOfMemory;
+    default:
+      return 0;
+  }
+}
+
+bool isMissing(int err) { return err == ENOENT || err == ENOTDIR; }
+bool isRefusal(int err) { return err == EACCES || err == EPERM || err == EISDIR; }
+bool isBadName(int err) { return err == ENAMETOOLONG || err == EINVAL || err == EILSEQ; }
+bool isNoRoom(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+bool isNoEntryRoom(int err) {
+  return err == EMFILE || err == ENFILE || err == ENOSPC || err == EDQUOT;
+}
+
+int failureFor(int err, FileCall call, bool folderMissing) {
+  if (const int device = deviceFailure(err)) return device;
+  switch (call) {
+    case FileCall::kOpenUpdate:
+    case FileCall::kOpenWrite:
+      if (isMissing(err)) return folderMissing ? kPathNotFound : kPathFileAccessError;
+      if (isRefusal(err)) return kPathFileAccessError;
+      if (isNoEntryRoom(err)) return kTooManyFiles;
+      if (isBadName(err)) return kBadFileName;
+      return kPathFileAccessError;
+    case FileCall::kOpenRead:
+      if (isMissing(err)) return folderMissing ? kPathNotFound : kFileNotFound;
+      if (isRefusal(err)) return kPathFileAccessError;
+      if (isBadName(err)) return kBadFileName;
+      return kFileNotFound;  // too many open files among them
+    case FileCall::kTransferAt:
+      if (isNoRoom(err)) return kDiskFull;
+      if (err == EINVAL || err == ESPIPE || err == EOVERFLOW) return kBadRecordNumber;
+      return kPathFileAccessError;
+    case FileCall::kTransfer:
+    case FileCall::kClose:
+      if (isNoRoom(err)) return kDiskFull;
+      return kPathFileAccessError;
+    case FileCall::kDelete:
+      if (isMissing(err)) return kFileNotFound;
+      if (isBadName(err)) return kBadFileName;
+      return kPathFileAccessError;
+    case FileCall::kRename:
+      if (isMissing(err)) return folderMissing ? kPathNotFound : kFileNotFound;
+      if (isRefusal(err) || err == EEXIST || err == ENOTEMPTY) return kFileAlreadyExists;
+      if (err == EXDEV) return kRenameAcrossDisks;
+      if (isBadName(err)) return kBadFileName;
+      return kIllegalFunctionCall;
+    case FileCall::kSyncFolder:
+      return kPathFileAccessError;
+  }
+  return kPathFileAccessError;
+}
+
+// -- names -------------------------------------------------------------------
+
+// The folder part of a name, with its closing slash; empty for the current
+// folder.
+std::string_view folderPart(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1);
+}
+
+bool folderMissing(std::string_view name) {
+  const std::string folder(folderPart(name));
+  if (folder.empty()) return false;
+  struct stat status {};
+  return ::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode);
+}
+
+[[noreturn]] void raiseFor(int err, FileCall call, std::string_view name, CallSite site) {
+  raiseFatalError(failureFor(err, call, isMissing(err) && folderMissing(name)), site);
+}
+
+bool isValidName(std::string_view name) {
+  return !name.empty() && name.find('\0') == std::string_view::npos;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool entryExists(const std::string& path, struct stat& status) {
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+FileIdentity identityOf(const struct stat& status) {
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// A regular file whose owner may not write it: read-only, whoever we are.
+bool isReadOnlyFile(const struct stat& status) {
+  return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+}
+
+void ignoreFileSizeSignal() {
+  // Past a file-size limit a write then fails with EFBIG ("Disk full")
+  // instead of ending the process.
+  static const bool ignored = [] {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGXFSZ, &action, nullptr) == 0;
+  }();
+  (void)ignored;
+}
+
+FileCall openCallFor(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kUpdate:
+    case OpenMode::kCreateEmpty:
+      return FileCall::kOpenUpdate;
+    case OpenMode::kReadExisting:
+      return FileCall::kOpenRead;
+    case OpenMode::kWriteReplace:
+      return FileCall::kOpenWrite;
+  }
+  return FileCall::kOpenUpdate;
+}
+
+struct OpenAttempt {
+  int flags;
+  FileAccess access;
+};
+
+// The accesses to ask for, in order; a refusal of access moves on to the next.
+std::vector<OpenAttempt> attemptsFor(OpenMode mode, bool readOnlyFile) {
+  switch (mode) {
+    case OpenMode::kUpdate:
+      if (readOnlyFile) return {{O_RDONLY | O_CREAT, FileAccess::kReadOnly}};
+      return {{O_RDWR | O_CREAT, FileAccess::kReadWrite},
+              {O_WRONLY | O_CREAT, FileAccess::kWriteOnly},
+              {O_RDONLY | O_CREAT, FileAccess::kReadOnly}};
+    case OpenMode::kCreateEmpty:
+      return {{O_RDWR | O_CREAT | O_TRUNC, FileAccess::kReadWrite},
+              {O_WRONLY | O_CREAT | O_TRUNC, FileAccess::kWriteOnly}};
+    case OpenMode::kReadExisting:
+      return {{O_RDONLY, FileAccess::kReadOnly}};
+    case OpenMode::kWriteReplace:
+      return {{O_WRONLY | O_CREAT, FileAccess::kWriteOnly}};
+  }
+  return {};
+}
+
+bool fallsBack(int err) { return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY; }
+
+}  // namespace
+
+// -- PosixFile -----------------------------------------------------------------
+
+PosixFile::PosixFile(PosixFile&& other) noexcept
+    : descriptor_(other.descriptor_),
+      access_(other.access_),
+      identity_(other.identity_),
+      regular_(other.regular_) {
+  other.descriptor_ = -1;
+}
+
+PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
+  if (this != &other) {
+    releaseQuietly();
+    descriptor_ = other.descriptor_;
+    access_ = other.access_;
+    identity_ = other.identity_;
+    regular_ = other.regular_;
+    other.descriptor_ = -1;
+  }
+  return *this;
+}
+
+std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t moved =
+        takeFault(PosixCall::kRead)
+            ? -1
+            : ::pread(descriptor_, into.data() + done, into.size() - done,
+                      static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (moved < 0) {
+      if (errno == EINTR) continue;
+      raiseFatalError(failureFor(errno, FileCall::kTransferAt, false), site);
+    }
+    if (moved == 0) break;  // the end of the file
+    done += static_cast<std::size_t>(moved);
+  }
+  return done;
+}
+
+std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
+                               CallSite site) {
+  std::size_t done = 0;
+  while (done < from.size()) {
+    const ssize_t moved =
+        takeFault(PosixCall::kWrite)
+            ? -1
+            : ::pwrite(descriptor_, from.data() + done, from.size() - done,
+                       static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (moved < 0) {
+      if (errno == EINTR) continue;
+      if (isNoRoom(errno)) break;
+      raiseFatalError(failureFor(errno, FileCall::kTransferAt, false), site);
+    }
+    if (moved == 0) break;
+    done += static_cast<std::size_t>(moved);
+  }
+  return done;
+}
+
+TransferOutcome PosixFile::tryReadNext(std::span<std::uint8_t> into) {
+  TransferOutcome outcome;
+  while (outcome.count < into.size()) {
+    const ssize_t moved =
+        takeFault(PosixCall::kRead)
+            ? -1
+            : ::read(descriptor_, into.data() + outcome.count, into.size() - outcome.count);
+    if (moved < 0) {
+      if (errno == EINTR) continue;
+      outcome.refused = true;
+      break;
+    }
+    if (moved == 0) break;
+    outcome.count += static_cast<std::size_t>(moved);
+  }
+  return outcome;
+}
+
+std::size_t PosixFile::readNext(std::span<std::uint8_t> into, CallSite site) {
+  const TransferOutcome outcome = tryReadNext(into);
+  if (outcome.refused) raiseFatalError(failureFor(errno, FileCall::kTransfer, false), site);
+  return outcome.count;
+}
+
+std::size_t PosixFile::writeNext(std::span<const std::uint8_t> from, CallSite site) {
+  std::size_t done = 0;
+  while (done < from.size()) {
+    const ssize_t moved = takeFault(PosixCall::kWrite)
+                              ? -1
+                              : ::write(descriptor_, from.data() + done, from.size() - done);
+    if (moved < 0) {
+      if (errno == EINTR) continue;
+      if (isNoRoom(errno)) break;
+      raiseFatalError(failureFor(errno, FileCall::kTransfer, false), site);
+    }
+    if (moved == 0) break;
+    done += static_cast<std::size_t>(moved);
+  }
+  return done;
+}
+
+void PosixFile::truncate(std::int64_t length, CallSite site) {
+  while (takeFault(PosixCall::kTruncate)
+             ? true
+             : ::ftruncate(descriptor_, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) raiseFatalError(failureFor(errno, FileCall::kTransfer, false), site);
+  }
+}
+
+void PosixFile::sync(CallSite site) {
+  if (!regular_) return;  // a device or pipe has nothing to keep
+  while (takeFault(PosixCall::kSync) ? true : ::fsync(descriptor_) != 0) {
+    if (errno != EINTR) raiseFatalError(failureFor(errno, FileCall::kClose, false), site);
+  }
+}
+
+void PosixFile::close(CallSite site) {
+  if (descriptor_ < 0) return;
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (takeFault(PosixCall::kClose)) {
+    const int err = errno;
+    ::close(descriptor);
+    raiseFatalError(failureFor(err, FileCall::kClose, false), site);
+  }
+  // EINTR still releases the descriptor on Linux: nothing is left to retry.
+  if (::close(descriptor) != 0 && errno != EINTR) {
+    raiseFatalError(failureFor(errno, FileCall::kClose, false), site);
+  }
+}
+
+void PosixFile::releaseQuietly() noexcept {
+  if (descriptor_ < 0) return;
+  ::close(descriptor_);
+  descriptor_ = -1;
+}
+
+// -- opening and names -----------------------------------------------------------
+
+PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
+  ignoreFileSizeSignal();
+  const FileCall call = openCallFor(mode);
+  if (!isValidName(name)) raiseFatalError(kBadFileName, site);
+  const std::string path = resolveFileName(name);
+
+  struct stat status {};
+  const bool exists = ::stat(path.c_str(), &status) == 0;
+  if (exists && S_ISDIR(status.st_mode)) raiseFor(EISDIR, call, path, site);
+  const bool readOnly = exists && isReadOnlyFile(status);
+  if (readOnly && (mode == OpenMode::kCreateEmpty || mode == OpenMode::kWriteReplace)) {
+    raiseFor(EACCES, call, path, site);
+  }
+
+  int descriptor = -1;
+  FileAccess access = FileAccess::kReadOnly;
+  for (const OpenAttempt& attempt : attemptsFor(mode, readOnly)) {
+    do {
+      descriptor = sysOpen(path.c_str(), attempt.flags);
+    } while (descriptor < 0 && errno == EINTR);
+    access = attempt.access;
+    if (descriptor >= 0 || !fallsBack(errno)) break;
+  }
+  if (descriptor < 0) raiseFor(errno, call, path, site);
+
+  const bool known = ::fstat(descriptor, &status) == 0;
+  const int err = !known ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  if (err != 0) {
+    ::close(descriptor);
+    raiseFor(err, call, path, site);
+  }
+  return PosixFile(descriptor, access, identityOf(status), S_ISREG(status.st_mode));
+}
+
+std::string resolveFileName(std::string_view name) {
+  const std::string given(name);
+  struct stat status {};
+  if (!isValidName(name) || entryExists(given, status)) return given;
+  const std::string folder(folderPart(name));
+  const std::string_view base = name.substr(folder.size());
+  if (base.empty()) return given;
+
+  DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (directory == nullptr) return given;
+  std::string best;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view entryName(entry->d_name);
+    if (entryName == "." || entryName == "..") continue;
+    // Of several names that differ only in case, the same one every time.
+    if (equalIgnoringAsciiCase(entryName, base) && (best.empty() || entryName < best)) {
+      best = entryName;
+    }
+  }
+  ::closedir(directory);
+  return best.empty() ? given : folder + best;
+}
+
+bool fileExists(std::string_view name) {
+  if (!isValidName(name)) return false;
+  struct stat status {};
+  return ::stat(resolveFileName(name).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+bool identifyFile(std::string_view name, FileIdentity& identity) {
+  if (!isValidName(name)) return false;
+  struct stat status {};
+  if (::stat(resolveFileName(name).c_str(), &status) != 0) return false;
+  identity = identityOf(status);
+  return true;
+}
+
+void removeFile(std::string_view name, CallSite site) {
+  if (!isValidName(name)) raiseFatalError(kBadFileName, site);
+  const std::string path = resolveFileName(name);
+  struct stat status {};
+  if (!entryExists(path, status)) raiseFor(errno, FileCall::kDelete, path, site);
+  if (S_ISDIR(status.st_mode) || isReadOnlyFile(status)) {
+    raiseFatalError(kPathFileAccessError, site);
+  }
+  if (takeFault(PosixCall::kUnlink) || ::unlink(path.c_str()) != 0) {
+    raiseFor(errno, FileCall::kDelete, path, site);
+  }
+}
+
+void renameExistingFile(std::string_view oldName, std::string_view newName, CallSite site) {
+  if (!isValidName(oldName) || !isValidName(newName)) raiseFatalError(kBadFileName, site);
+  const std::string oldPath = resolveFileName(oldName);
+  const std::string newPath = resolveFileName(newName);
+  struct stat status {};
+  if (!entryExists(oldPath, status)) raiseFor(errno, FileCall::kRename, oldPath, site);
+  if (entryExists(newPath, status)) raiseFatalError(kFileAlreadyExists, site);
+  if (errno != ENOENT) raiseFor(errno, FileCall::kRename, newPath, site);
+  if (folderMissing(newPath)) raiseFatalError(kPathNotFound, site);
+  // The check above keeps rename from replacing a file of the new name; the
+  // program is alone in its folder while it renames.
+  if (takeFault(PosixCall::kRename) || ::rename(oldPath.c_str(), newPath.c_str()) != 0) {
+    const int err = errno;
+    raiseFatalError(
+        failureFor(err, FileCall::kRename,
+                   isMissing(err) && (folderMissing(oldPath) || folderMissing(newPath))),
+        site);
+  }
+}
+
+void syncCurrentFolder(CallSite site) {
+  int descriptor = -1;
+  do {
+    descriptor = sysOpen(".", O_RDONLY | O_DIRECTORY);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) raiseFatalError(failureFor(errno, FileCall::kSyncFolder, false), site);
+  PosixFile folder(descriptor, FileAccess::kReadOnly, FileIdentity{}, true);
+  while (takeFault(PosixCall::kSync) ? true : ::fsync(descriptor) != 0) {
+    if (errno == EINTR) continue;
+    // A file system that cannot sync a folder has nothing more to keep.
+    if (errno == EINVAL || errno == ENOTSUP) break;
+    const int err = errno;
+    folder.releaseQuietly();
+    raiseFatalError(failureFor(err, FileCall::kSyncFolder, false), site);
+  }
+  folder.close(site);
+}
+
+// -- fault seam ------------------------------------------------------------------
+
+void failNextPosixCall(PosixCall call, int errnoValue, int times) {
+  pendingFaults[static_cast<std::size_t>(call)] = PendingFault{errnoValue, times};
+}
+
+void clearPosixFaults() { pendingFaults.fill(PendingFault{}); }
+
+}  // namespace lbc

@@ -1,0 +1,154 @@
+// The file system as the data files see it: names looked up in their folder
+// without regard to case, files opened in the few ways the program needs,
+// whole runs of bytes moved at 64-bit offsets, and every refusal of the
+// system turned into the program's failure for the operation at hand.
+//
+// Nothing here knows a file format; everything here raises its failures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+
+namespace lbc {
+
+// The access a file was opened with.
+enum class FileAccess : std::uint8_t { kReadWrite, kWriteOnly, kReadOnly };
+
+// How a file is wanted when it is opened.
+enum class OpenMode : std::uint8_t {
+  // Read and write, created empty if missing; when read and write access is
+  // refused, write-only, then read-only. An existing file is not changed.
+  kUpdate,
+  // Created, or an existing file emptied; read and write, else write-only.
+  kCreateEmpty,
+  // An existing file, for reading only.
+  kReadExisting,
+  // Write-only, created if missing; an existing file keeps its contents until
+  // the writer truncates it.
+  kWriteReplace,
+};
+
+// Which file on disk a name leads to, so that the same file met under two
+// names is known to be one.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Bytes moved by one call, and whether the system refused the transfer.
+struct TransferOutcome {
+  std::size_t count = 0;
+  bool refused = false;
+};
+
+// One open file descriptor. Move-only; released quietly when destroyed.
+class PosixFile {
+ public:
+  PosixFile() = default;
+  PosixFile(int descriptor, FileAccess access, FileIdentity identity, bool regular)
+      : descriptor_(descriptor), access_(access), identity_(identity), regular_(regular) {}
+  PosixFile(PosixFile&& other) noexcept;
+  PosixFile& operator=(PosixFile&& other) noexcept;
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+  ~PosixFile() { releaseQuietly(); }
+
+  bool isOpen() const { return descriptor_ >= 0; }
+  FileAccess access() const { return access_; }
+  FileIdentity identity() const { return identity_; }
+  bool isRegularFile() const { return regular_; }
+
+  // Positioned transfers. A read gives fewer bytes only at the end of the
+  // file; a write gives fewer only when the disk or the file-size limit has no
+  // more room. Every other refusal raises its failure ("Bad record number"
+  // for a position the file cannot take).
+  std::size_t readAt(std::int64_t offset, std::span<std::uint8_t> into,
+                     CallSite site = CallSite::current());
+  std::size_t writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
+                      CallSite site = CallSite::current());
+
+  // Sequential transfers from the current position, for streams of text.
+  std::size_t readNext(std::span<std::uint8_t> into, CallSite site = CallSite::current());
+  // As readNext, but a refusal is told in the outcome instead of raised.
+  TransferOutcome tryReadNext(std::span<std::uint8_t> into);
+  std::size_t writeNext(std::span<const std::uint8_t> from, CallSite site = CallSite::current());
+
+  void truncate(std::int64_t length, CallSite site = CallSite::current());
+  // Puts what was written on stable storage.
+  void sync(CallSite site = CallSite::current());
+  // Releases the descriptor first, then raises any refusal of the close.
+  void close(CallSite site = CallSite::current());
+  // Releases the descriptor and ignores any refusal: for a file that is
+  // given up because of another failure.
+  void releaseQuietly() noexcept;
+
+ private:
+  int descriptor_ = -1;
+  FileAccess access_ = FileAccess::kReadOnly;
+  FileIdentity identity_{};
+  bool regular_ = true;
+};
+
+// Releases a file when it goes out of scope, however the scope is left: for
+// a closing whose earlier steps (writing out, syncing) may fail.
+class ReleaseOnExit {
+ public:
+  explicit ReleaseOnExit(PosixFile& file) : file_(file) {}
+  ReleaseOnExit(const ReleaseOnExit&) = delete;
+  ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
+  ~ReleaseOnExit() { file_.releaseQuietly(); }
+
+ private:
+  PosixFile& file_;
+};
+
+// Opens `name` in the way `mode` says; raises the failure of that way of
+// opening when the system refuses.
+PosixFile openFile(std::string_view name, OpenMode mode, CallSite site = CallSite::current());
+
+// The name under which `name` is found in its folder: the name itself when an
+// entry of exactly that name exists, else the one entry that matches it
+// ignoring ASCII case, else the name as given (a new file).
+std::string resolveFileName(std::string_view name);
+
+// Whether `name` leads to an existing file other than a folder.
+bool fileExists(std::string_view name);
+
+// The identity of the file `name` leads to; false when there is none.
+bool identifyFile(std::string_view name, FileIdentity& identity);
+
+// Removes the file. A file whose owner may not write it is read-only and is
+// not removed ("Path/File access error").
+void removeFile(std::string_view name, CallSite site = CallSite::current());
+
+// Gives the file `oldName` the name `newName`, which must not exist yet.
+void renameExistingFile(std::string_view oldName, std::string_view newName,
+                        CallSite site = CallSite::current());
+
+// Puts the entries of the current folder on stable storage (after a rename).
+void syncCurrentFolder(CallSite site = CallSite::current());
+
+// -- fault seam for tests ----------------------------------------------------
+// The next `times` calls of the named kind fail with `errnoValue` instead of
+// reaching the system. One pending fault per kind; clearPosixFaults drops
+// them all.
+enum class PosixCall : std::uint8_t {
+  kOpen,
+  kRead,
+  kWrite,
+  kTruncate,
+  kSync,
+  kClose,
+  kUnlink,
+  kRename,
+};
+void failNextPosixCall(PosixCall call, int errnoValue, int times = 1);
+void clearPosixFaults();
+
+}  // namespace lbc

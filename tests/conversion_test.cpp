@@ -1,0 +1,217 @@
+// The conversion as a user runs it, with redirected keys and output: the files
+// it leaves behind for each kind of old logbook and capacity answer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+
+namespace lbc {
+namespace {
+
+using testing::ProgramRun;
+using testing::ScratchFolder;
+
+constexpr std::size_t kRecord = 190;
+
+// A record with type code `code`, a recognisable body, and item 6 (the
+// five bytes at offset 42) blank, so that it converts without being shown.
+std::string record(char code, int serial) {
+  std::string bytes(kRecord, ' ');
+  bytes[0] = code;
+  const std::string tag = "flight " + std::to_string(serial);
+  bytes.replace(1, tag.size(), tag);
+  bytes[100] = static_cast<char>(serial);  // a byte that is no character
+  bytes[189] = '\0';
+  return bytes;
+}
+
+std::string emptySlot() {
+  std::string bytes(kRecord, '\0');
+  bytes[0] = 'E';
+  return bytes;
+}
+
+std::string converted(std::string old) {
+  old[0] = 'F';
+  return old;
+}
+
+std::string slots(const std::vector<std::string>& records, std::size_t capacity) {
+  std::string file;
+  for (const std::string& r : records) file += r;
+  while (file.size() < capacity * kRecord) file += emptySlot();
+  return file;
+}
+
+struct Conversion : ::testing::Test {
+  void SetUp() override {
+    folder.write("PILOT.BLD", std::string("\xFD\x00\xB8\x00\x00\x00\x00", 7));
+    folder.write("CUSTOM.LOG", "");
+  }
+  ProgramRun run(const std::string& keys, std::optional<long> sizeLimit = std::nullopt) {
+    return testing::runProgramRedirected({folder.path(), keys, sizeLimit});
+  }
+  ScratchFolder folder;
+};
+
+TEST_F(Conversion, DefaultCapacityConvertsLiveRecordsInOrder) {
+  const std::string a = record(' ', 1), b = record('e', 2), d = record('D', 3),
+                    f = record('F', 4), z = record('\0', 5), after = record(' ', 6);
+  folder.write("LOGBOOK.DAT", a + b + d + f + z + emptySlot() + after);
+
+  const ProgramRun result = run("y\r\rk");
+
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"),
+            slots({converted(a), converted(b), converted(f), converted(z)}, 10000));
+  EXPECT_EQ(folder.read("VELM.CFG"), " 10000 \r\n");
+  EXPECT_FALSE(folder.exists("temp.DAT"));
+  EXPECT_NE(result.output.find(" 4 Flight records converted! ..... press any key\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(result.output.ends_with("VELM.CFG file created for  10000  flight records\r\n"))
+      << result.output;
+}
+
+TEST_F(Conversion, CapacityAnswers) {
+  struct Case {
+    const char* answer;
+    std::size_t slots;
+    const char* capacityFile;
+  };
+  const std::string live = record(' ', 1);
+  for (const Case& c : {Case{"500", 500, " 500 \r\n"}, Case{"2.5", 2, " 2.5 \r\n"},
+                        Case{"  7  ", 7, " 7 \r\n"}, Case{"3e1", 30, " 30 \r\n"},
+                        Case{"&H10", 16, " 16 \r\n"}, Case{"\"12\"", 12, " 12 \r\n"}}) {
+    folder.write("LOGBOOK.DAT", live + emptySlot());
+    const ProgramRun result = run(std::string("y\r") + c.answer + "\rk");
+    EXPECT_EQ(result.exitStatus, 0) << c.answer << result.output;
+    EXPECT_EQ(folder.read("LOGBOOK.DAT"), slots({converted(live)}, c.slots)) << c.answer;
+    EXPECT_EQ(folder.read("VELM.CFG"), c.capacityFile) << c.answer;
+  }
+}
+
+TEST_F(Conversion, CapacityThatWouldLoseRecordsIsAskedAgain) {
+  const std::string a = record(' ', 1), b = record(' ', 2), c = record(' ', 3);
+  folder.write("LOGBOOK.DAT", a + record('D', 9) + b + c);
+
+  // 2 would lose a record, 0 and 2E7 cannot be built, a comma is redone.
+  const ProgramRun result = run("y\r2\r0\r2E7\r5,000\r3\rk");
+
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), slots({converted(a), converted(b), converted(c)}, 3));
+  EXPECT_NE(result.output.find("Enter a number from 3 to 11302546"), std::string::npos);
+  EXPECT_NE(result.output.find("Redo from start"), std::string::npos);
+}
+
+TEST_F(Conversion, AnswersThatStopTheProgram) {
+  folder.write("LOGBOOK.DAT", record(' ', 1));
+  struct Case {
+    const char* answer;
+    int status;
+    const char* message;
+  };
+  for (const Case& c : {Case{"1E39", 6, "Overflow"}, Case{"1.5%", 13, "Type mismatch"}}) {
+    const ProgramRun result = run(std::string("y\r") + c.answer + "\r");
+    EXPECT_EQ(result.exitStatus, c.status) << c.answer;
+    EXPECT_NE(result.output.find(std::string("\r\n") + c.message + " in module RAZAVIV  at address "),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(folder.read("LOGBOOK.DAT"), record(' ', 1));
+    EXPECT_FALSE(folder.exists("temp.DAT"));
+    EXPECT_FALSE(folder.exists("VELM.CFG"));
+  }
+}
+
+TEST_F(Conversion, OldLogbookShapes) {
+  const std::string a = record(' ', 1), b = record(' ', 2);
+  std::string partial = record('x', 3).substr(0, 100);
+  std::string partialRead = partial + std::string(kRecord - 100, '\0');
+  struct Case {
+    const char* name;
+    std::optional<std::string> old;
+    std::string expected;  // for a capacity of 4
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, slots({}, 4)},
+      {"empty", std::string(), slots({}, 4)},
+      {"no E slot", a + b, slots({converted(a), converted(b)}, 4)},
+      {"partial last record", a + partial, slots({converted(a), converted(partialRead)}, 4)},
+      {"only D slots", record('D', 1) + record('D', 2), slots({}, 4)},
+      {"D slots push live records past the capacity",
+       record('D', 7) + record('D', 8) + record('D', 9) + a + b + emptySlot(),
+       slots({converted(a), converted(b)}, 4)},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(folder.path() / "LOGBOOK.DAT");
+    if (c.old) folder.write("LOGBOOK.DAT", *c.old);
+    const ProgramRun result = run("y\r4\rk");
+    EXPECT_EQ(result.exitStatus, 0) << c.name << result.output;
+    EXPECT_EQ(folder.read("LOGBOOK.DAT"), c.expected) << c.name;
+  }
+}
+
+TEST_F(Conversion, LowerCaseLogbookIsFound) {
+  const std::string a = record(' ', 1);
+  folder.write("logbook.dat", a);
+  const ProgramRun result = run("y\r2\rk");
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_FALSE(folder.exists("logbook.dat") && folder.exists("LOGBOOK.DAT"));
+  const std::string name = folder.exists("LOGBOOK.DAT") ? "LOGBOOK.DAT" : "logbook.dat";
+  EXPECT_EQ(folder.read(name), slots({converted(a)}, 2));
+}
+
+TEST_F(Conversion, LeftoverScratchFileHasNoEffect) {
+  const std::string a = record(' ', 1);
+  folder.write("LOGBOOK.DAT", a);
+  folder.write("TEMP.DAT", std::string(50 * kRecord, 'Q'));
+  const ProgramRun result = run("y\r3\rk");
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), slots({converted(a)}, 3));
+  EXPECT_FALSE(folder.exists("TEMP.DAT") || folder.exists("temp.DAT"));
+}
+
+TEST_F(Conversion, LoneScratchFileBecomesTheLogbook) {
+  const std::string a = converted(record(' ', 1)), b = converted(record(' ', 2));
+  folder.write("TEMP.DAT", slots({a, b}, 5));
+  const ProgramRun result = run("y\r3\rk");
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), slots({a, b}, 3));
+}
+
+TEST_F(Conversion, InputEndingInTheKeyWaitLeavesBothLogbooks) {
+  const std::string a = record(' ', 1);
+  folder.write("LOGBOOK.DAT", a);
+  const ProgramRun result = run("y\r2\r");
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), a);
+  EXPECT_EQ(folder.read("temp.DAT"), slots({converted(a)}, 2));
+  EXPECT_EQ(result.output.find("VELM.CFG file created"), std::string::npos);
+}
+
+TEST_F(Conversion, DiskFullLeavesTheOldLogbookUnchanged) {
+  const std::string old = record(' ', 1) + record(' ', 2);
+  folder.write("LOGBOOK.DAT", old);
+  const ProgramRun result = run("y\r\rk", 50 * kRecord + 7);
+  EXPECT_EQ(result.exitStatus, 61) << result.output;
+  EXPECT_NE(result.output.find("\r\nDisk full in module RAZAVIV  at address "), std::string::npos);
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), old);
+  // The slots written before the disk filled stay; a cut slot may follow.
+  const std::string scratch = folder.read("temp.DAT");
+  EXPECT_EQ(scratch.substr(0, 50 * kRecord), slots({}, 50));
+  EXPECT_LE(scratch.size(), 50 * kRecord + 7);
+}
+
+TEST_F(Conversion, DecliningChangesNothing) {
+  folder.write("LOGBOOK.DAT", record(' ', 1));
+  for (const char* answer : {"", "n", "yes", "YES", " N "}) {
+    const ProgramRun result = run(std::string(answer) + "\r");
+    EXPECT_EQ(result.exitStatus, 0) << answer;
+    EXPECT_EQ(folder.read("LOGBOOK.DAT"), record(' ', 1));
+    EXPECT_FALSE(folder.exists("temp.DAT") || folder.exists("VELM.CFG")) << answer;
+  }
+}
+
+}  // namespace
+}  // namespace lbc

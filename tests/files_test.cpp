@@ -1,0 +1,326 @@
+// The file-system layer: names found without regard to case, errno turned
+// into each call's failure, the open-file list, and a few faults of a real
+// file system (a folder in the file's place, a read-only file, a size limit).
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datafiles/label_file.h"
+#include "datafiles/logbook_file.h"
+#include "datafiles/text_output_file.h"
+#include "files_test_folder.h"
+#include "platform/open_files.h"
+
+namespace lbc {
+namespace {
+
+using FilesTest = TempFolderTest;
+
+TEST_F(FilesTest, NamesAreFoundWithoutRegardToCase) {
+  struct Case {
+    std::vector<std::string> entries;
+    std::string asked;
+    std::string resolved;
+  };
+  const std::vector<Case> cases = {
+      {{"temp.DAT"}, "TEMP.DAT", "temp.DAT"},
+      {{"logbook.dat"}, "LOGBOOK.DAT", "logbook.dat"},
+      {{"LOGBOOK.DAT", "logbook.dat"}, "logbook.dat", "logbook.dat"},  // exact first
+      {{"Custom.Log", "CUSTOM.log"}, "custom.log", "CUSTOM.log"},      // the same one each time
+      {{"other.dat"}, "TEMP.DAT", "TEMP.DAT"},                         // a new file as given
+      {{"sub/Pilot.bld"}, "sub/PILOT.BLD", "sub/Pilot.bld"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    std::filesystem::create_directory("sub");
+    for (const std::string& entry : c.entries) writeBytes(entry, "x");
+    EXPECT_EQ(resolveFileName(c.asked), c.resolved);
+    for (const std::string& entry : c.entries) std::filesystem::remove(entry);
+  }
+}
+
+TEST_F(FilesTest, FileExistsFollowsCaseRuleAndPassesOverFolders) {
+  writeBytes("temp.DAT", "");
+  std::filesystem::create_directory("LOGBOOK.DAT");
+  EXPECT_TRUE(fileExists("TEMP.DAT"));
+  EXPECT_TRUE(fileExists("temp.dat"));
+  EXPECT_FALSE(fileExists("LOGBOOK.DAT"));
+  EXPECT_FALSE(fileExists("VELM.CFG"));
+  EXPECT_FALSE(fileExists(""));
+}
+
+// One table from errno to the program's failure, driven through the fault
+// seam: the named call fails with the errno instead of reaching the system.
+TEST_F(FilesTest, EachRefusalOfTheSystemGivesItsFailure) {
+  writeBytes("DATA.BIN", std::string(400, 'x'));
+  const auto openIn = [](OpenMode mode) { return [mode] { openFile("DATA.BIN", mode); }; };
+  const auto onOpenFile = [](std::function<void(PosixFile&)> action) {
+    return [action] {
+      PosixFile file = openFile("DATA.BIN", OpenMode::kUpdate);
+      action(file);
+    };
+  };
+  std::array<std::uint8_t, 190> record{};
+  const auto readAt = onOpenFile([&](PosixFile& file) { file.readAt(190, record); });
+  const auto writeAt = onOpenFile([&](PosixFile& file) { file.writeAt(0, record); });
+  const auto readNext = onOpenFile([&](PosixFile& file) { file.readNext(record); });
+  const auto sync = onOpenFile([](PosixFile& file) { file.sync(); });
+  const auto close = onOpenFile([](PosixFile& file) { file.close(); });
+  const auto remove = [] { removeFile("data.bin"); };
+  const auto rename = [] { renameExistingFile("data.bin", "NEW.BIN"); };
+  const auto syncFolder = [] { syncCurrentFolder(); };
+
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    PosixCall failing;
+    int errnoValue;
+    int times;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      // Opening for records: read-write, then write-only, then read-only.
+      {"update ENOENT", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENOENT, 1,
+       kPathFileAccessError},
+      {"update EACCES", openIn(OpenMode::kUpdate), PosixCall::kOpen, EACCES, 3,
+       kPathFileAccessError},
+      {"update EPERM", openIn(OpenMode::kUpdate), PosixCall::kOpen, EPERM, 3, kPathFileAccessError},
+      {"update EISDIR", openIn(OpenMode::kUpdate), PosixCall::kOpen, EISDIR, 1,
+       kPathFileAccessError},
+      {"update EROFS", openIn(OpenMode::kUpdate), PosixCall::kOpen, EROFS, 3, kPermissionDenied},
+      {"update ETXTBSY", openIn(OpenMode::kUpdate), PosixCall::kOpen, ETXTBSY, 3,
+       kPermissionDenied},
+      {"update EAGAIN", openIn(OpenMode::kUpdate), PosixCall::kOpen, EAGAIN, 1, kPermissionDenied},
+      {"update EWOULDBLOCK", openIn(OpenMode::kUpdate), PosixCall::kOpen, EWOULDBLOCK, 1,
+       kPermissionDenied},
+      {"update EBUSY", openIn(OpenMode::kUpdate), PosixCall::kOpen, EBUSY, 1, kPermissionDenied},
+      {"update EMFILE", openIn(OpenMode::kUpdate), PosixCall::kOpen, EMFILE, 1, kTooManyFiles},
+      {"update ENFILE", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENFILE, 1, kTooManyFiles},
+      {"update ENOSPC", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENOSPC, 1, kTooManyFiles},
+      {"update ENAMETOOLONG", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENAMETOOLONG, 1,
+       kBadFileName},
+      {"update EINVAL", openIn(OpenMode::kUpdate), PosixCall::kOpen, EINVAL, 1, kBadFileName},
+      {"update EIO", openIn(OpenMode::kUpdate), PosixCall::kOpen, EIO, 1, kDeviceIoError},
+      {"update ENXIO", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENXIO, 1, kDeviceUnavailable},
+      {"update ENODEV", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENODEV, 1, kDeviceUnavailable},
+      {"update ENOMEM", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENOMEM, 1, kOutOfMemory},
+      {"create EACCES", openIn(OpenMode::kCreateEmpty), PosixCall::kOpen, EACCES, 2,
+       kPathFileAccessError},
+      {"create EDQUOT", openIn(OpenMode::kCreateEmpty), PosixCall::kOpen, EDQUOT, 1, kTooManyFiles},
+      // Opening to read: whatever no other row covers is "File not found".
+      {"read ENOENT", openIn(OpenMode::kReadExisting), PosixCall::kOpen, ENOENT, 1, kFileNotFound},
+      {"read EACCES", openIn(OpenMode::kReadExisting), PosixCall::kOpen, EACCES, 1,
+       kPathFileAccessError},
+      {"read EMFILE", openIn(OpenMode::kReadExisting), PosixCall::kOpen, EMFILE, 1, kFileNotFound},
+      {"read ENFILE", openIn(OpenMode::kReadExisting), PosixCall::kOpen, ENFILE, 1, kFileNotFound},
+      {"read ELOOP", openIn(OpenMode::kReadExisting), PosixCall::kOpen, ELOOP, 1, kFileNotFound},
+      {"read EAGAIN", openIn(OpenMode::kReadExisting), PosixCall::kOpen, EAGAIN, 1,
+       kPermissionDenied},
+      {"read ENAMETOOLONG", openIn(OpenMode::kReadExisting), PosixCall::kOpen, ENAMETOOLONG, 1,
+       kBadFileName},
+      {"read EIO", openIn(OpenMode::kReadExisting), PosixCall::kOpen, EIO, 1, kDeviceIoError},
+      // Opening to write text.
+      {"write ENOENT", openIn(OpenMode::kWriteReplace), PosixCall::kOpen, ENOENT, 1,
+       kPathFileAccessError},
+      {"write EACCES", openIn(OpenMode::kWriteReplace), PosixCall::kOpen, EACCES, 1,
+       kPathFileAccessError},
+      {"write EMFILE", openIn(OpenMode::kWriteReplace), PosixCall::kOpen, EMFILE, 1, kTooManyFiles},
+      {"write EROFS", openIn(OpenMode::kWriteReplace), PosixCall::kOpen, EROFS, 1,
+       kPermissionDenied},
+      // Transfers.
+      {"pread EIO", readAt, PosixCall::kRead, EIO, 1, kDeviceIoError},
+      {"pread EBADF", readAt, PosixCall::kRead, EBADF, 1, kPathFileAccessError},
+      {"pread EAGAIN", readAt, PosixCall::kRead, EAGAIN, 1, kPermissionDenied},
+      {"pread EINVAL", readAt, PosixCall::kRead, EINVAL, 1, kBadRecordNumber},
+      {"pread ESPIPE", readAt, PosixCall::kRead, ESPIPE, 1, kBadRecordNumber},
+      {"pread EINTR", readAt, PosixCall::kRead, EINTR, 1, 0},
+      {"pwrite EIO", writeAt, PosixCall::kWrite, EIO, 1, kDeviceIoError},
+      {"pwrite EBADF", writeAt, PosixCall::kWrite, EBADF, 1, kPathFileAccessError},
+      {"pwrite EBUSY", writeAt, PosixCall::kWrite, EBUSY, 1, kPermissionDenied},
+      {"pwrite EINTR", writeAt, PosixCall::kWrite, EINTR, 1, 0},
+      {"read EINVAL", readNext, PosixCall::kRead, EINVAL, 1, kPathFileAccessError},
+      {"read EIO", readNext, PosixCall::kRead, EIO, 1, kDeviceIoError},
+      {"fsync EIO", sync, PosixCall::kSync, EIO, 1, kDeviceIoError},
+      {"fsync ENOSPC", sync, PosixCall::kSync, ENOSPC, 1, kDiskFull},
+      {"fsync EDQUOT", sync, PosixCall::kSync, EDQUOT, 1, kDiskFull},
+      {"close EIO", close, PosixCall::kClose, EIO, 1, kDeviceIoError},
+      {"close EBADF", close, PosixCall::kClose, EBADF, 1, kPathFileAccessError},
+      // Deleting and renaming.
+      {"unlink EACCES", remove, PosixCall::kUnlink, EACCES, 1, kPathFileAccessError},
+      {"unlink EPERM", remove, PosixCall::kUnlink, EPERM, 1, kPathFileAccessError},
+      {"unlink ENOENT", remove, PosixCall::kUnlink, ENOENT, 1, kFileNotFound},
+      {"unlink EBUSY", remove, PosixCall::kUnlink, EBUSY, 1, kPermissionDenied},
+      {"unlink EROFS", remove, PosixCall::kUnlink, EROFS, 1, kPermissionDenied},
+      {"unlink ENAMETOOLONG", remove, PosixCall::kUnlink, ENAMETOOLONG, 1, kBadFileName},
+      {"unlink EIO", remove, PosixCall::kUnlink, EIO, 1, kDeviceIoError},
+      {"rename EXDEV", rename, PosixCall::kRename, EXDEV, 1, kRenameAcrossDisks},
+      {"rename EACCES", rename, PosixCall::kRename, EACCES, 1, kFileAlreadyExists},
+      {"rename EPERM", rename, PosixCall::kRename, EPERM, 1, kFileAlreadyExists},
+      {"rename EEXIST", rename, PosixCall::kRename, EEXIST, 1, kFileAlreadyExists},
+      {"rename ENAMETOOLONG", rename, PosixCall::kRename, ENAMETOOLONG, 1, kBadFileName},
+      {"rename ENOSPC", rename, PosixCall::kRename, ENOSPC, 1, kIllegalFunctionCall},
+      {"rename EMLINK", rename, PosixCall::kRename, EMLINK, 1, kIllegalFunctionCall},
+      {"rename EROFS", rename, PosixCall::kRename, EROFS, 1, kPermissionDenied},
+      {"rename EIO", rename, PosixCall::kRename, EIO, 1, kDeviceIoError},
+      {"folder fsync EIO", syncFolder, PosixCall::kSync, EIO, 1, kDeviceIoError},
+      {"folder fsync EINVAL", syncFolder, PosixCall::kSync, EINVAL, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    failNextPosixCall(c.failing, c.errnoValue, c.times);
+    EXPECT_EQ(errorOf(c.call), c.expected);
+    clearPosixFaults();
+  }
+  EXPECT_TRUE(exists("DATA.BIN"));  // every delete and rename above was refused
+  EXPECT_EQ(readBytes("DATA.BIN").size(), 400u);
+}
+
+TEST_F(FilesTest, ShortWritesForWantOfRoomAreCountedNotRaised) {
+  PosixFile file = openFile("DATA.BIN", OpenMode::kCreateEmpty);
+  const std::array<std::uint8_t, 10> bytes{};
+  for (const int err : {ENOSPC, EDQUOT, EFBIG}) {
+    failNextPosixCall(PosixCall::kWrite, err);
+    EXPECT_EQ(file.writeAt(0, bytes), 0u);
+    failNextPosixCall(PosixCall::kWrite, err);
+    EXPECT_EQ(file.writeNext(bytes), 0u);
+  }
+  EXPECT_EQ(file.writeAt(0, bytes), 10u);
+}
+
+TEST_F(FilesTest, AMissingFolderIsPathNotFoundWhereTheCallTellsItApart) {
+  writeBytes("OLD.BIN", "x");
+  EXPECT_EQ(errorOf([] { openFile("nofolder/A.DAT", OpenMode::kUpdate); }), kPathNotFound);
+  EXPECT_EQ(errorOf([] { openFile("nofolder/A.DAT", OpenMode::kCreateEmpty); }), kPathNotFound);
+  EXPECT_EQ(errorOf([] { openFile("nofolder/A.DAT", OpenMode::kReadExisting); }), kPathNotFound);
+  EXPECT_EQ(errorOf([] { openFile("nofolder/A.DAT", OpenMode::kWriteReplace); }), kPathNotFound);
+  EXPECT_EQ(errorOf([] { openFile("OLD.BIN/A.DAT", OpenMode::kReadExisting); }), kPathNotFound);
+  EXPECT_EQ(errorOf([] { openFile("A.DAT", OpenMode::kReadExisting); }), kFileNotFound);
+  EXPECT_EQ(errorOf([] { renameExistingFile("nofolder/A.DAT", "B.DAT"); }), kPathNotFound);
+  EXPECT_EQ(errorOf([] { renameExistingFile("OLD.BIN", "nofolder/B.DAT"); }), kPathNotFound);
+  EXPECT_EQ(errorOf([] { renameExistingFile("A.DAT", "B.DAT"); }), kFileNotFound);
+  EXPECT_EQ(errorOf([] { removeFile("nofolder/A.DAT"); }), kFileNotFound);
+  EXPECT_EQ(errorOf([] { openFile(std::string(300, 'A'), OpenMode::kUpdate); }), kBadFileName);
+  EXPECT_EQ(errorOf([] { openFile("", OpenMode::kUpdate); }), kBadFileName);
+  EXPECT_EQ(errorOf([] { openFile(std::string("A\0B", 3), OpenMode::kUpdate); }), kBadFileName);
+  EXPECT_TRUE(exists("OLD.BIN"));
+}
+
+TEST_F(FilesTest, AFolderNamedLikeTheFileIsNeverOpenedNorRemoved) {
+  std::filesystem::create_directory("LOGBOOK.DAT");
+  EXPECT_EQ(errorOf([] { openLogbookFile("LOGBOOK.DAT"); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { createLogbookFile("logbook.dat"); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { openLogbookFileReadOnly("LOGBOOK.DAT"); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { openTextInput("LOGBOOK.DAT"); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { openTextOutput("LOGBOOK.DAT"); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { deleteFile("LOGBOOK.DAT"); }), kPathFileAccessError);
+  writeBytes("TEMP.DAT", "x");
+  EXPECT_EQ(errorOf([] { renameFile("TEMP.DAT", "LOGBOOK.DAT"); }), kFileAlreadyExists);
+  EXPECT_TRUE(std::filesystem::is_directory("LOGBOOK.DAT"));
+  EXPECT_FALSE(anyOpenFile());
+}
+
+// Root may write any file, so read-only here means the owner's write bit.
+TEST_F(FilesTest, AFileItsOwnerMayNotWriteIsReadOnlyForEveryone) {
+  const std::string old = std::string(190, 'A') + std::string(190, 'B');
+  writeBytes("LOGBOOK.DAT", old);
+  makeReadOnly("LOGBOOK.DAT");
+
+  LogbookFile logbook = openLogbookFile("logbook.dat");  // falls back to reading only
+  EXPECT_EQ(logbook.readRecord(2), 190u);
+  EXPECT_EQ(logbook.getField(1), "B");
+  EXPECT_EQ(errorOf([&] { logbook.writeRecord(1); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { deleteFile("LOGBOOK.DAT"); }), kFileAlreadyOpen);
+  logbook.close();
+
+  EXPECT_EQ(errorOf([] { deleteFile("LOGBOOK.DAT"); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { createLogbookFile("LOGBOOK.DAT"); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { openTextOutput("LOGBOOK.DAT"); }), kPathFileAccessError);
+  EXPECT_EQ(readBytes("LOGBOOK.DAT"), old);
+  EXPECT_FALSE(anyOpenFile());
+}
+
+// Runs `body` in a child process under a file-size limit of `limit` bytes
+// and gives the error number it stopped with (0 when it did not).
+int underFileSizeLimit(rlim_t limit, const std::function<void()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit bytes{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &bytes);
+    int code = errorOf(body);
+    if (code == 0) code = 200;
+    if (anyOpenFile()) code = 201;  // the file must be closed before the report
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 200 ? 0 : WEXITSTATUS(status);
+}
+
+TEST_F(FilesTest, AFileSizeLimitIsDiskFullAndTheFileIsClosedFirst) {
+  EXPECT_EQ(underFileSizeLimit(1000,
+                               [] {
+                                 LogbookFile file = createLogbookFile("temp.DAT");
+                                 file.setField(1, "E");
+                                 for (std::int32_t n = 1; n <= 10; ++n) file.writeRecord(n);
+                               }),
+            kDiskFull);
+  // Five whole records and as much of the sixth as the limit let through.
+  const std::string written = readBytes("temp.DAT");
+  ASSERT_EQ(written.size(), 1000u);
+  EXPECT_EQ(written.substr(0, 190), "E" + std::string(189, '\0'));
+  EXPECT_EQ(written[950], 'E');
+
+  EXPECT_EQ(underFileSizeLimit(4,
+                               [] {
+                                 TextOutputFile out = openTextOutput("VELM.CFG");
+                                 out.writeNumberLine(10000);
+                                 out.close();
+                               }),
+            kDiskFull);
+  EXPECT_EQ(readBytes("VELM.CFG"), " 100");
+}
+
+TEST_F(FilesTest, ClosingTheFirstOpenFileReleasesItBeforeItsFailure) {
+  LogbookFile first = createLogbookFile("A.DAT");
+  first.writeRecord(1);
+  LogbookFile second = openLogbookFile("B.DAT");
+  failNextPosixCall(PosixCall::kSync, EIO);
+  EXPECT_EQ(errorOf([] { closeFirstOpenFile(); }), kDeviceIoError);
+  EXPECT_FALSE(first.isOpen());
+  EXPECT_TRUE(second.isOpen());
+  closeFirstOpenFile();
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_FALSE(anyOpenFile());
+  EXPECT_EQ(errorOf([] { closeFirstOpenFile(); }), 0);  // nothing left: nothing done
+}
+
+TEST_F(FilesTest, AFileStaysOpenOnTheListWhenItsHandleIsGone) {
+  { openTextOutput("VELM.CFG").writeNumberLine(500); }
+  EXPECT_TRUE(anyOpenFile());
+  EXPECT_TRUE(isOpenInProgram("velm.cfg"));
+  EXPECT_EQ(readBytes("VELM.CFG"), "");
+  closeFirstOpenFile();
+  EXPECT_EQ(readBytes("VELM.CFG"), " 500 \r\n");
+  EXPECT_FALSE(isOpenInProgram("VELM.CFG"));
+}
+
+TEST_F(FilesTest, SyncCurrentFolderAfterARename) {
+  writeBytes("temp.DAT", "x");
+  renameExistingFile("TEMP.DAT", "LOGBOOK.DAT");
+  syncCurrentFolder();
+  EXPECT_EQ(readBytes("LOGBOOK.DAT"), "x");
+  EXPECT_FALSE(exists("temp.DAT"));
+}
+
+}  // namespace
+}  // namespace lbc

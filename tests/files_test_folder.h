@@ -1,0 +1,78 @@
+// Test helpers for the file tests: each test runs in a fresh temporary folder
+// as the current folder, and leaves no open file and no pending fault behind.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/open_files.h"
+
+namespace lbc {
+
+class TempFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "lbc-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    std::filesystem::current_path(folder_);
+  }
+
+  void TearDown() override {
+    clearPosixFaults();
+    while (anyOpenFile()) {
+      try {
+        closeFirstOpenFile();
+      } catch (const ProgramStop&) {
+      }
+    }
+    std::filesystem::current_path(home_);
+    std::filesystem::remove_all(folder_);
+  }
+
+  static void writeBytes(const std::string& name, std::string_view bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  static std::string readBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  static bool exists(const std::string& name) { return std::filesystem::exists(name); }
+
+  // Makes the file read-only for its owner (the program's read-only rule).
+  static void makeReadOnly(const std::string& name) {
+    std::filesystem::permissions(name, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+  }
+
+ private:
+  std::filesystem::path home_;
+  std::filesystem::path folder_;
+};
+
+// The error number a call stops with, or 0 when it does not stop.
+template <typename Call>
+int errorOf(Call&& call) {
+  try {
+    call();
+  } catch (const ProgramStop& stop) {
+    return stop.errorNumber();
+  }
+  return 0;
+}
+
+}  // namespace lbc

@@ -1,0 +1,292 @@
+// Logbook record files: reading with zero padding, writing through, the
+// record buffer and its fields, record numbers, and the delete and rename.
+#include "datafiles/logbook_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "datafiles/text_output_file.h"
+#include "files_test_folder.h"
+#include "platform/files.h"
+#include "platform/open_files.h"
+
+namespace lbc {
+namespace {
+
+using LogbookFileTest = TempFolderTest;
+
+// Distinct non-zero bytes, so that a byte out of place shows.
+std::string pattern(std::size_t length) {
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(1 + (i * 7) % 250);
+  return bytes;
+}
+
+std::string wholeBuffer(const LogbookFile& file) {
+  std::string bytes;
+  for (int k = 1; k <= kRecordFieldCount; ++k) bytes += file.getField(k);
+  return bytes;
+}
+
+TEST_F(LogbookFileTest, LayoutCoversTheRecordExactly) {
+  EXPECT_EQ(kRecordLayout[6].offset, 42);  // field 7, the first of the eighteen
+  EXPECT_EQ(kRecordLayout[25].offset, 140);
+  EXPECT_EQ(kRecordLayout[25].offset + kRecordLayout[25].width, kRecordLength);
+}
+
+TEST_F(LogbookFileTest, ReadGivesTheFileBytesThenZeroPadding) {
+  struct Case {
+    std::size_t fileLength;
+    std::int32_t record;
+    std::size_t fromFile;
+  };
+  const std::vector<Case> cases = {
+      {0, 1, 0},   {189, 1, 189},  {190, 1, 190}, {190, 2, 0},  {191, 1, 190},
+      {191, 2, 1}, {1000, 5, 190}, {1000, 6, 50}, {1000, 7, 0}, {1000, 11'302'546, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fileLength) + " bytes, record " + std::to_string(c.record));
+    const std::string bytes = pattern(c.fileLength);
+    writeBytes("LOGBOOK.DAT", bytes);
+    LogbookFile file = openLogbookFile("LOGBOOK.DAT");
+    EXPECT_EQ(file.readRecord(c.record), c.fromFile);
+    const std::size_t start = static_cast<std::size_t>(c.record - 1) * kRecordLength;
+    const std::string expected =
+        (c.fromFile > 0 ? bytes.substr(start, c.fromFile) : std::string()) +
+        std::string(kRecordLength - c.fromFile, '\0');
+    EXPECT_EQ(wholeBuffer(file), expected);
+    file.close();
+    EXPECT_EQ(readBytes("LOGBOOK.DAT"), bytes);  // reading changes nothing
+  }
+}
+
+TEST_F(LogbookFileTest, OpeningAMissingFileCreatesItEmpty) {
+  LogbookFile file = openLogbookFile("temp.DAT");
+  EXPECT_TRUE(exists("temp.DAT"));
+  EXPECT_EQ(file.readRecord(1), 0u);
+  EXPECT_EQ(wholeBuffer(file), std::string(kRecordLength, '\0'));
+  EXPECT_EQ(file.name(), "temp.DAT");
+}
+
+TEST_F(LogbookFileTest, OpenKeepsOldRecordsAndCreateDropsThem) {
+  struct Case {
+    const char* what;
+    LogbookFile (*open)(std::string_view, CallSite);
+    std::size_t lengthAfter;
+  };
+  const std::vector<Case> cases = {
+      {"open", openLogbookFile, 50 * kRecordLength},
+      {"create", createLogbookFile, 10 * kRecordLength},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string old = pattern(50 * kRecordLength);
+    writeBytes("TEMP.DAT", old);
+    LogbookFile file = c.open("temp.dat", CallSite::current());
+    file.setField(1, "E");
+    for (std::int32_t n = 1; n <= 10; ++n) file.writeRecord(n);
+    // Written through at once: on disk before the close.
+    const std::string written = readBytes("TEMP.DAT");
+    file.close();
+    ASSERT_EQ(written.size(), c.lengthAfter);
+    EXPECT_EQ(written.substr(9 * kRecordLength, kRecordLength), "E" + std::string(189, '\0'));
+    // Records 11 to 50 as they were, or gone.
+    EXPECT_EQ(written.substr(1900), old.substr(1900, written.size() - 1900));
+  }
+}
+
+TEST_F(LogbookFileTest, EveryOpeningStartsWithAZeroBuffer) {
+  writeBytes("LOGBOOK.DAT", pattern(190));
+  LogbookFile file = openLogbookFile("LOGBOOK.DAT");
+  file.readRecord(1);
+  file.setField(26, "remarks");
+  file.close();
+  EXPECT_FALSE(file.isOpen());
+  file = openLogbookFile("LOGBOOK.DAT");
+  EXPECT_EQ(wholeBuffer(file), std::string(kRecordLength, '\0'));
+}
+
+TEST_F(LogbookFileTest, SetFieldLeftJustifiesCutsAndBlankFills) {
+  struct Case {
+    int field;
+    std::string text;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {1, "E", "E"},
+      {1, "FX", "F"},
+      {7, "AB", "AB   "},
+      {2, "", std::string(8, ' ')},
+      {3, "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"},
+      {26, std::string("a\0b ", 4), std::string("a\0b", 3) + std::string(47, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    writeBytes("LOGBOOK.DAT", "");
+    LogbookFile file = openLogbookFile("LOGBOOK.DAT");
+    file.setField(c.field, c.text);
+    EXPECT_EQ(file.getField(c.field), c.stored);
+    // No other byte of the buffer changes.
+    std::string expected(kRecordLength, '\0');
+    expected.replace(static_cast<std::size_t>(kRecordLayout[c.field - 1].offset), c.stored.size(),
+                     c.stored);
+    EXPECT_EQ(wholeBuffer(file), expected);
+    file.writeRecord(1);
+    file.close();
+    EXPECT_EQ(readBytes("LOGBOOK.DAT"), expected);
+  }
+}
+
+TEST_F(LogbookFileTest, FieldsAreTakenWholeAndKeptApartFromLaterReads) {
+  std::string record(kRecordLength, '\0');
+  record.replace(140, 5, "Solo ");  // field 26: text, a blank, then zero bytes
+  record[0] = 'F';
+  writeBytes("LOGBOOK.DAT", record + std::string(kRecordLength, 'x'));
+  LogbookFile file = openLogbookFile("LOGBOOK.DAT");
+  file.readRecord(1);
+  const Text remarks = file.getField(26);
+  EXPECT_EQ(remarks, std::string("Solo ") + std::string(45, '\0'));
+  file.readRecord(2);
+  EXPECT_EQ(remarks.size(), 50u);
+  EXPECT_EQ(remarks.substr(0, 4), "Solo");
+  EXPECT_EQ(file.getField(26), std::string(50, 'x'));
+}
+
+TEST_F(LogbookFileTest, RecordTypeCodesAreTheExactByte) {
+  for (const char code : {'E', 'D', 'F', 'e', 'd', ' ', '\0'}) {
+    SCOPED_TRACE(static_cast<int>(code));
+    writeBytes("LOGBOOK.DAT", std::string(1, code) + pattern(189));
+    LogbookFile file = openLogbookFile("LOGBOOK.DAT");
+    file.readRecord(1);
+    EXPECT_EQ(file.getField(1), std::string(1, code));
+    EXPECT_EQ(file.getField(1) == "E", code == 'E');
+    EXPECT_EQ(file.getField(1) == "D", code == 'D');
+    file.close();
+  }
+}
+
+TEST_F(LogbookFileTest, RecordNumbersOutOfRangeAreBadRecordNumber) {
+  LogbookFile file = openLogbookFile("LOGBOOK.DAT");
+  for (const std::int32_t n : {0, -1, 11'302'547, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max()}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(errorOf([&] { file.readRecord(n); }), kBadRecordNumber);
+    EXPECT_EQ(errorOf([&] { file.writeRecord(n); }), kBadRecordNumber);
+  }
+  file.close();
+  EXPECT_EQ(readBytes("LOGBOOK.DAT"), "");
+}
+
+TEST_F(LogbookFileTest, RefusedReadWriteAccessFallsBackToWriteOnlyThenReadOnly) {
+  writeBytes("LOGBOOK.DAT", pattern(190));
+  failNextPosixCall(PosixCall::kOpen, EACCES);
+  LogbookFile writeOnly = openLogbookFile("LOGBOOK.DAT");
+  EXPECT_EQ(errorOf([&] { writeOnly.readRecord(1); }), kPathFileAccessError);
+  writeOnly.setField(1, "E");
+  writeOnly.writeRecord(2);
+  writeOnly.close();
+
+  failNextPosixCall(PosixCall::kOpen, EPERM, 2);
+  LogbookFile readOnly = openLogbookFile("LOGBOOK.DAT");
+  EXPECT_EQ(readOnly.readRecord(2), 190u);
+  EXPECT_EQ(readOnly.getField(1), "E");
+  EXPECT_EQ(errorOf([&] { readOnly.writeRecord(1); }), kPathFileAccessError);
+  EXPECT_TRUE(readOnly.isOpen());  // any failure but "Disk full" leaves the file open
+}
+
+TEST_F(LogbookFileTest, DiskFullClosesTheFileBeforeTheReport) {
+  LogbookFile file = createLogbookFile("temp.DAT");
+  file.writeRecord(1);
+  failNextPosixCall(PosixCall::kWrite, ENOSPC);
+  EXPECT_EQ(errorOf([&] { file.writeRecord(2); }), kDiskFull);
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_FALSE(anyOpenFile());
+  EXPECT_EQ(readBytes("temp.DAT").size(), 190u);  // what was written before stays
+}
+
+TEST_F(LogbookFileTest, AWrittenFileIsSyncedWhenClosedAndAReadOneIsNot) {
+  LogbookFile read = openLogbookFile("LOGBOOK.DAT");
+  read.readRecord(1);
+  failNextPosixCall(PosixCall::kSync, EIO);
+  EXPECT_EQ(errorOf([&] { read.close(); }), 0);
+  clearPosixFaults();
+
+  LogbookFile written = createLogbookFile("temp.DAT");
+  written.writeRecord(1);
+  failNextPosixCall(PosixCall::kSync, EIO);
+  EXPECT_EQ(errorOf([&] { written.close(); }), kDeviceIoError);
+  EXPECT_FALSE(written.isOpen());
+  EXPECT_EQ(errorOf([&] { written.close(); }), 0);  // closing a closed file does nothing
+}
+
+TEST_F(LogbookFileTest, ReadOnlyOpeningNeverCreates) {
+  EXPECT_EQ(errorOf([] { openLogbookFileReadOnly("LOGBOOK.DAT"); }), kFileNotFound);
+  EXPECT_FALSE(exists("LOGBOOK.DAT"));
+  writeBytes("logbook.dat", pattern(380));
+  LogbookFile file = openLogbookFileReadOnly("LOGBOOK.DAT");
+  EXPECT_EQ(file.readRecord(2), 190u);
+  EXPECT_EQ(errorOf([&] { file.writeRecord(1); }), kPathFileAccessError);
+}
+
+TEST_F(LogbookFileTest, CloseAllFilesClosesEveryKindAndWritesTextOut) {
+  LogbookFile logbook = openLogbookFile("LOGBOOK.DAT");
+  LogbookFile scratch = createLogbookFile("temp.DAT");
+  TextOutputFile capacity = openTextOutput("VELM.CFG");
+  capacity.writeNumberLine(10000);
+  closeAllFiles();
+  EXPECT_FALSE(anyOpenFile());
+  EXPECT_FALSE(logbook.isOpen());
+  EXPECT_FALSE(scratch.isOpen());
+  EXPECT_FALSE(capacity.isOpen());
+  EXPECT_EQ(readBytes("VELM.CFG"), " 10000 \r\n");
+  closeFile(logbook);  // not open: nothing happens
+}
+
+TEST_F(LogbookFileTest, DeleteAndRenameReplaceTheLogbook) {
+  writeBytes("LOGBOOK.DAT", "old");
+  writeBytes("temp.DAT", "new");
+  EXPECT_EQ(errorOf([] { renameFile("TEMP.DAT", "LOGBOOK.DAT"); }), kFileAlreadyExists);
+  deleteFile("LOGBOOK.DAT");
+  renameFile("TEMP.DAT", "LOGBOOK.DAT");
+  EXPECT_EQ(readBytes("LOGBOOK.DAT"), "new");
+  EXPECT_FALSE(exists("temp.DAT"));
+}
+
+TEST_F(LogbookFileTest, DeleteAndRenameFailures) {
+  writeBytes("logbook.dat", "old");
+  writeBytes("TEMP.DAT", "new");
+  EXPECT_EQ(errorOf([] { deleteFile("MISSING.DAT"); }), kFileNotFound);
+  EXPECT_EQ(errorOf([] { deleteFile(""); }), kBadFileName);
+  EXPECT_EQ(errorOf([] { renameFile("MISSING.DAT", "OTHER.DAT"); }), kFileNotFound);
+  EXPECT_EQ(errorOf([] { renameFile("TEMP.DAT", "LOGBOOK.DAT"); }), kFileAlreadyExists);
+  EXPECT_EQ(errorOf([] { renameFile("TEMP.DAT", ""); }), kBadFileName);
+  {
+    LogbookFile open = openLogbookFile("temp.dat");
+    EXPECT_EQ(errorOf([] { deleteFile("TEMP.DAT"); }), kFileAlreadyOpen);
+    EXPECT_EQ(errorOf([] { renameFile("TEMP.DAT", "OTHER.DAT"); }), kFileAlreadyOpen);
+    EXPECT_EQ(errorOf([] { renameFile("LOGBOOK.DAT", "TEMP.DAT"); }), kFileAlreadyOpen);
+    open.close();
+  }
+  EXPECT_EQ(readBytes("logbook.dat"), "old");
+  EXPECT_EQ(readBytes("TEMP.DAT"), "new");
+  deleteFile("LOGBOOK.DAT");  // the user's lower-case file is the one meant
+  EXPECT_FALSE(exists("logbook.dat"));
+}
+
+TEST_F(LogbookFileTest, AClosedHandleHasNoRecordBuffer) {
+  LogbookFile none;
+  EXPECT_FALSE(none.isOpen());
+  EXPECT_EQ(errorOf([&] { none.readRecord(1); }), kIllegalFunctionCall);
+  EXPECT_EQ(errorOf([&] { none.getField(1); }), kIllegalFunctionCall);
+  LogbookFile file = openLogbookFile("LOGBOOK.DAT");
+  EXPECT_EQ(errorOf([&] { file.getField(0); }), kIllegalFunctionCall);
+  EXPECT_EQ(errorOf([&] { file.setField(27, "x"); }), kIllegalFunctionCall);
+}
+
+}  // namespace
+}  // namespace lbc

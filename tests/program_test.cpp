@@ -1,0 +1,214 @@
+// The real program on a pseudo-terminal: what the user sees, the keys they
+// press, and how each way of ending leaves the terminal and the files.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/program_run.h"
+#include "support/pty_harness.h"
+
+namespace lbc {
+namespace {
+
+using testing::ScratchFolder;
+
+Rgb pc(int colour) { return kPcPalette[static_cast<std::size_t>(colour)]; }
+
+// True when `text` stands at row, column in foreground on background.
+bool shows(const VtermScreen& screen, int row, int column, std::string_view text,
+           int foreground, int background) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int c = column + static_cast<int>(i);
+    if (screen.glyph(row, c) != static_cast<char32_t>(text[i]) ||
+        screen.foreground(row, c) != pc(foreground) ||
+        screen.background(row, c) != pc(background)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string examplesFile(const char* name) {
+  std::ifstream in(std::filesystem::path(LBC_EXAMPLES_DIR) / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Program : ::testing::Test {
+  void SetUp() override {
+    for (const char* name : {"PILOT.BLD", "CUSTOM.LOG", "LOGBOOK.DAT"}) {
+      folder.write(name, examplesFile(name));
+    }
+  }
+  PtyOptions options() const {
+    PtyOptions o;
+    o.workingDirectory = folder.path();
+    return o;
+  }
+  ScratchFolder folder;
+};
+
+TEST_F(Program, TitleScreenThenDecliningEndsOnAClearedScreen) {
+  PtyHarness pty(options());
+  ASSERT_TRUE(pty.waitFor(
+      [](const VtermScreen& s) {
+        return s.cursorVisible() && s.cursorRow() == 15 && s.cursorColumn() == 55;
+      },
+      PtyHarness::kDefaultLimit, "the answer's cursor on the N"));
+  const VtermScreen& s = pty.screen();
+  EXPECT_TRUE(shows(s, 8, 20, "O S P R E Y W I N G   F L I G H T   L O G", 7, 0));
+  EXPECT_TRUE(shows(s, 10, 25, "Flight log data file Converter", 2, 0));
+  EXPECT_TRUE(shows(s, 12, 19, "This utility converts an Ospreywing Flight log", 14, 0));
+  EXPECT_TRUE(shows(s, 13, 21, "data file to Version 2.6 unlimited format.", 14, 0));
+  EXPECT_TRUE(shows(s, 15, 25, "Do You Want to Continue! Y/N <N>", 14, 0));
+  EXPECT_EQ(s.cursorShape(), TerminalCursorShape::kUnderline);
+  EXPECT_FALSE(s.altScreen());
+
+  pty.sendKeys("n");
+  ASSERT_TRUE(pty.waitForText("Y/N <n>"));
+  pty.sendKeys("\r");
+  EXPECT_EQ(pty.waitForExit(), 0);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    EXPECT_EQ(s.rowText(row).find_first_not_of(' '), std::string::npos) << row;
+  }
+  EXPECT_EQ(s.background(20, 40), pc(0));
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_EQ(s.cursorRow(), 1);
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), examplesFile("LOGBOOK.DAT"));
+}
+
+TEST_F(Program, ConvertsTheSampleLogbook) {
+  PtyHarness pty(options());
+  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  pty.sendKeys("y\r");
+  ASSERT_TRUE(pty.waitForText("How many flight records do you want-->10000"));
+  const VtermScreen& s = pty.screen();
+  EXPECT_TRUE(shows(s, 2, 49, "Conversion to Version 2.6", 2, 0));
+  EXPECT_TRUE(shows(s, 11, 13, "Single eng", 0, 2));
+  EXPECT_TRUE(shows(s, 13, 13, "Multi eng", 0, 2));
+  EXPECT_TRUE(shows(s, 15, 13, "Dual, rcvd", 0, 2));
+  EXPECT_TRUE(shows(s, 17, 13, "In command", 0, 2));
+  EXPECT_TRUE(shows(s, 21, 13, "Simulator", 0, 2));
+  EXPECT_TRUE(shows(s, 19, 8, "Y", 2, 0));
+
+  pty.sendKeys("20\r");
+  // The first record drawn: headers in light red, the count, the cells.
+  ASSERT_TRUE(pty.waitForText("  1 Flts"));
+  EXPECT_TRUE(shows(s, 4, 20, "03/04/94", 12, 0));
+  EXPECT_TRUE(shows(s, 4, 40, "Cessna 152", 12, 0));
+  EXPECT_TRUE(shows(s, 6, 45, "  1 Flts", 0, 2));
+  EXPECT_TRUE(shows(s, 6, 68, "    1.2", 7, 0));
+  EXPECT_TRUE(shows(s, 21, 68, "    1.2", 7, 0));  // item 24 repeats item 6
+  EXPECT_TRUE(shows(s, 15, 68, "    6", 7, 0));
+
+  ASSERT_TRUE(pty.waitForText(" 7 Flight records converted! ..... press any key"));
+  // Later records' headers are grey; the last record drawn is slot 7.
+  EXPECT_TRUE(shows(s, 4, 20, "25/06/94", 7, 0));
+  EXPECT_TRUE(shows(s, 6, 45, "  7 Flts", 0, 2));
+  EXPECT_TRUE(shows(s, 6, 68, "  100.0", 7, 0));      // 99.96 carries
+  EXPECT_TRUE(shows(s, 21, 25, "%1000000.0", 7, 0));  // too wide for its picture
+  EXPECT_TRUE(shows(s, 23, 25, " 7 Flight records", 12, 0));
+
+  // Before the key: the old logbook untouched, the new one complete.
+  const std::string old = examplesFile("LOGBOOK.DAT");
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), old);
+  EXPECT_EQ(folder.read("VELM.CFG"), " 20 \r\n");
+  std::string expected;
+  for (std::size_t slot = 0; slot < 8; ++slot) {
+    const std::string record = old.substr(slot * 190, 190);
+    if (record[0] == 'D') continue;
+    expected += "F" + record.substr(1);
+  }
+  while (expected.size() < 20 * 190) expected += "E" + std::string(189, '\0');
+  EXPECT_EQ(folder.read("temp.DAT"), expected);
+
+  pty.sendKeys("\x1bOP");  // F1: a key without a character ends the wait too
+  EXPECT_EQ(pty.waitForExit(), 0);
+  EXPECT_TRUE(s.rowText(1).starts_with("VELM.CFG file created for  20  flight records"));
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), expected);
+  EXPECT_FALSE(folder.exists("temp.DAT"));
+}
+
+TEST_F(Program, MissingLabelFileIsReportedWithKeyWait) {
+  std::filesystem::remove(folder.path() / "CUSTOM.LOG");
+  PtyHarness pty(options());
+  ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
+  const VtermScreen& s = pty.screen();
+  bool reported = false;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    reported |= s.rowText(row).starts_with("File not found in module RAZAVIV  at address ");
+  }
+  EXPECT_TRUE(reported) << s.dump();
+  EXPECT_EQ(pty.pressUntilExit("x"), 53);
+  EXPECT_TRUE(s.cursorVisible());
+}
+
+TEST_F(Program, CtrlCAtTheTitleIsABreakStop) {
+  PtyHarness pty(options());
+  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  pty.sendKeys("ab\x03");
+  ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
+  EXPECT_NE(pty.screen().rowText(15).find("Y/N <ab*Break*"), std::string::npos)
+      << pty.screen().dump();
+  EXPECT_EQ(pty.pressUntilExit(" "), 130);
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), examplesFile("LOGBOOK.DAT"));
+  EXPECT_FALSE(folder.exists("temp.DAT"));
+}
+
+TEST_F(Program, SmallTerminalIsAStartUpFailure) {
+  PtyOptions o = options();
+  o.rows = 24;
+  PtyHarness pty(o);
+  EXPECT_EQ(pty.waitForExit(), 1);
+  EXPECT_TRUE(pty.screen().contains("Error during runtime initialization"));
+  EXPECT_TRUE(pty.screen().contains("80 columns and 25 rows"));
+}
+
+TEST_F(Program, TerminationSignalRestoresTheTerminal) {
+  PtyHarness pty(options());
+  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  ASSERT_TRUE(pty.screen().cursorVisible());
+  kill(pty.pid(), SIGTERM);
+  EXPECT_EQ(pty.waitForExit(), 128 + SIGTERM);
+  EXPECT_TRUE(pty.screen().cursorVisible());
+  EXPECT_EQ(pty.screen().cursorShape(), TerminalCursorShape::kBlock);  // the default shape
+}
+
+TEST_F(Program, RedirectedRunWritesTextsAndReportsToOutput) {
+  PtyOptions o = options();
+  o.stdinBytes = "n\r";
+  o.stdoutPipe = true;
+  PtyHarness pty(o);
+  EXPECT_EQ(pty.waitForExit(), 0);
+  EXPECT_NE(pty.capturedStdout().find("Do You Want to Continue! Y/N <N>\r\n"), std::string::npos);
+  EXPECT_EQ(pty.capturedStdout().find("Hit any key"), std::string::npos);
+}
+
+TEST(ProgramReport, LocationIsTheSameInEveryRun) {
+  ScratchFolder folder;
+  const auto first = testing::runProgramRedirected({folder.path(), "", std::nullopt});
+  const auto second = testing::runProgramRedirected({folder.path(), "", std::nullopt});
+  EXPECT_EQ(first.exitStatus, 53);
+  const std::string prefix = "\r\nFile not found in module RAZAVIV  at address ";
+  ASSERT_TRUE(first.output.starts_with(prefix)) << first.output;
+  ASSERT_EQ(first.output.size(), prefix.size() + 9 + 2);
+  EXPECT_EQ(first.output.substr(prefix.size() + 4), second.output.substr(prefix.size() + 4));
+  EXPECT_EQ(first.output[prefix.size() + 4], ':');
+
+  // A short label file fails at the same call, the missing form at another.
+  folder.write("CUSTOM.LOG", "one,two");
+  const auto shortLabels = testing::runProgramRedirected({folder.path(), "", std::nullopt});
+  EXPECT_EQ(shortLabels.exitStatus, 62);
+  EXPECT_TRUE(shortLabels.output.starts_with("\r\nInput past end of file in module RAZAVIV  at "));
+  EXPECT_TRUE(shortLabels.output.ends_with(first.output.substr(first.output.size() - 6)));
+  folder.write("CUSTOM.LOG", "");
+  const auto noForm = testing::runProgramRedirected({folder.path(), "y\r", std::nullopt});
+  EXPECT_EQ(noForm.exitStatus, 53);
+  EXPECT_FALSE(noForm.output.ends_with(first.output.substr(first.output.size() - 6)));
+}
+
+}  // namespace
+}  // namespace lbc

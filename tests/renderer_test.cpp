@@ -1,0 +1,345 @@
+// The terminal renderer, checked through a real terminal emulator: what it
+// sends is fed into libvterm, whose screen must then show the model.
+#include "console/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "console/pc_charset.h"
+#include "support/vterm_screen.h"
+
+namespace lbc {
+namespace {
+
+int countOf(std::string_view haystack, std::string_view needle) {
+  int count = 0;
+  for (auto at = haystack.find(needle); at != std::string_view::npos;
+       at = haystack.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// Cursor moves (CSI row;column H and CSI H) in the renderer's output.
+int cursorMovesIn(std::string_view bytes) {
+  int moves = 0;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) {
+      ++end;
+    }
+    if (end < bytes.size() && bytes[end] == 'H') ++moves;
+  }
+  return moves;
+}
+
+// Every cell of the model in turn takes a byte 0-255 and an attribute 0-255,
+// so one screen shows all glyphs and every colour pair with and without blink.
+Screen everyGlyphAndAttribute() {
+  Screen screen;
+  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+    const auto value = static_cast<std::uint8_t>(i % 256);
+    const auto attribute = static_cast<std::uint8_t>((i / 256 * 37 + i) % 256);
+    screen.setCell(i / kScreenColumns + 1, i % kScreenColumns + 1, Cell{value, attribute});
+  }
+  return screen;
+}
+
+TEST(RendererCharset, KnownGlyphsOfCodePage437) {
+  const struct {
+    std::uint8_t code;
+    char32_t glyph;
+  } cases[] = {
+      {0, U' '},   {1, U'☺'},   {3, U'♥'},   {7, U'•'},   {10, U'◙'},  {13, U'♪'},
+      {20, U'¶'},  {27, U'←'},  {31, U'▼'},  {32, U' '},  {65, U'A'},  {126, U'~'},
+      {127, U'⌂'}, {128, U'Ç'}, {155, U'¢'}, {158, U'₧'}, {176, U'░'}, {179, U'│'},
+      {186, U'║'}, {201, U'╔'}, {205, U'═'}, {219, U'█'}, {224, U'α'}, {225, U'ß'},
+      {230, U'µ'}, {237, U'φ'}, {249, U'∙'}, {250, U'·'}, {254, U'■'}, {255, U'\u00A0'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pcGlyph(c.code), c.glyph) << "byte " << int{c.code};
+  }
+}
+
+TEST(RendererCharset, CodePointsLeadBackToTheirByte) {
+  for (int code = 1; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    EXPECT_EQ(pcByteForCodePoint(pcGlyph(byte)), byte) << "byte " << code;
+  }
+  EXPECT_EQ(pcByteForCodePoint(U' '), 32);
+  EXPECT_EQ(pcByteForCodePoint(U'\r'), std::nullopt);
+  EXPECT_EQ(pcByteForCodePoint(U'\x1b'), std::nullopt);
+  EXPECT_EQ(pcByteForCodePoint(U'€'), std::nullopt);
+  EXPECT_EQ(pcByteForCodePoint(U'\u0080'), std::nullopt);
+}
+
+TEST(RendererCharset, Utf8OfGlyphs) {
+  std::string out;
+  appendPcGlyph(out, 'A');
+  appendPcGlyph(out, 0x82);  // é, two bytes
+  appendPcGlyph(out, 0x01);  // ☺, three bytes
+  EXPECT_EQ(out, "A\xC3\xA9\xE2\x98\xBA");
+}
+
+// All 256 glyphs and all 256 attributes, in both colour modes.
+TEST(Renderer, FirstRenderShowsEveryGlyphAndColour) {
+  for (const bool trueColour : {false, true}) {
+    SCOPED_TRACE(trueColour ? "true colour" : "16 colours");
+    const Screen model = everyGlyphAndAttribute();
+    TerminalRenderer renderer(trueColour);
+    VtermScreen terminal;
+    const std::string bytes = renderer.render(model);
+    EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[H", 0), 0u) << "a full repaint starts afresh";
+    terminal.feed(bytes);
+    EXPECT_EQ(terminal.differencesFrom(model,
+                                       trueColour ? ColourForm::kTrueColour : ColourForm::kIndexed),
+              "");
+    EXPECT_FALSE(terminal.altScreen());
+    EXPECT_EQ(terminal.scrolledOffRows(), 0) << "writing cell 25,80 must not scroll";
+    EXPECT_EQ(terminal.bellCount(), 0);
+  }
+}
+
+// The PC counts colours blue-green-red: a few pairs read through the
+// emulator's own palette numbers.
+TEST(Renderer, PcColoursUseTheMatchingAnsiColours) {
+  const struct {
+    std::uint8_t attribute;
+    int foregroundIndex;
+    int backgroundIndex;
+    bool blink;
+  } cases[] = {
+      {0x07, 7, 0, false},   // grey on black
+      {0x1E, 11, 4, false},  // yellow on blue
+      {0x41, 4, 1, false},   // blue on red
+      {0x36, 3, 6, false},   // brown on cyan
+      {0x9C, 9, 4, true},    // light red, blinking, on blue
+      {0xF8, 8, 7, true},    // dark grey, blinking, on grey
+  };
+  Screen model;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    model.setCell(1, static_cast<int>(i) + 1, Cell{'X', cases[i].attribute});
+  }
+  TerminalRenderer renderer;
+  VtermScreen terminal;
+  terminal.feed(renderer.render(model));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const int column = static_cast<int>(i) + 1;
+    SCOPED_TRACE("attribute " + std::to_string(cases[i].attribute));
+    EXPECT_EQ(terminal.foregroundIndex(1, column), cases[i].foregroundIndex);
+    EXPECT_EQ(terminal.backgroundIndex(1, column), cases[i].backgroundIndex);
+    EXPECT_EQ(terminal.blink(1, column), cases[i].blink);
+  }
+}
+
+TEST(Renderer, CursorPlaceVisibilityAndShape) {
+  const struct {
+    CursorShape shape;
+    int row;
+    int column;
+    bool visible;
+    TerminalCursorShape shown;
+    int shownColumn;
+  } cases[] = {
+      {CursorShape::kUnderline, 12, 40, true, TerminalCursorShape::kUnderline, 40},
+      {CursorShape::kBlock, 25, 1, true, TerminalCursorShape::kBlock, 1},
+      {CursorShape::kUnderline, 3, 81, true, TerminalCursorShape::kUnderline, 80},
+      {CursorShape::kHidden, 5, 5, false, TerminalCursorShape::kBlock, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("cursor at " + std::to_string(c.row) + "," + std::to_string(c.column));
+    Screen model;
+    model.placeCursor(c.row, c.column);
+    model.setCursorShape(c.shape);
+    TerminalRenderer renderer;
+    VtermScreen terminal;
+    terminal.feed(renderer.render(model));
+    EXPECT_EQ(terminal.cursorVisible(), c.visible);
+    if (!c.visible) continue;
+    EXPECT_EQ(terminal.cursorShape(), c.shown);
+    EXPECT_EQ(terminal.cursorRow(), c.row);
+    EXPECT_EQ(terminal.cursorColumn(), c.shownColumn);
+  }
+}
+
+TEST(Renderer, CursorSequencesOnlyWhenTheyChange) {
+  Screen model;
+  model.setCursorShape(CursorShape::kUnderline);
+  model.placeCursor(10, 10);
+  TerminalRenderer renderer;
+  VtermScreen terminal;
+  terminal.feed(renderer.render(model));
+  EXPECT_EQ(renderer.render(model), "") << "nothing changed";
+
+  model.setCursorShape(CursorShape::kBlock);
+  EXPECT_EQ(renderer.render(model), "\x1b[2 q") << "only the shape changed";
+
+  model.placeCursor(10, 11);
+  EXPECT_EQ(renderer.render(model), "\x1b[10;11H") << "only the place changed";
+
+  model.setCursorShape(CursorShape::kHidden);
+  EXPECT_EQ(renderer.render(model), "\x1b[?25l");
+  model.placeCursor(2, 2);
+  EXPECT_EQ(renderer.render(model), "") << "a hidden cursor is not moved";
+
+  model.setCursorShape(CursorShape::kBlock);
+  const std::string shown = renderer.render(model);
+  EXPECT_EQ(shown, "\x1b[2;2H\x1b[?25h") << "the shape is still the block";
+  terminal.feed(shown);
+  EXPECT_TRUE(terminal.cursorVisible());
+  EXPECT_EQ(terminal.cursorRow(), 2);
+  EXPECT_EQ(terminal.cursorColumn(), 2);
+}
+
+TEST(Renderer, IncrementalUpdateSendsOnlyChangedCells) {
+  Screen model;
+  model.clearScreen();
+  TerminalRenderer renderer;
+  VtermScreen terminal;
+  terminal.feed(renderer.render(model));
+
+  // A run of three neighbours on row 5 and one cell far away, in new colours.
+  model.moveCursor(5, 10);
+  model.setColours(14, 1);
+  model.writeText("ABC", false);
+  model.setColours(28, 1);
+  model.moveCursor(20, 80);
+  model.writeText("Z", false);
+  const std::string update = renderer.render(model);
+  terminal.feed(update);
+
+  EXPECT_EQ(terminal.differencesFrom(model), "");
+  EXPECT_EQ(cursorMovesIn(update), 2) << "one move per run of changed cells";
+  EXPECT_EQ(countOf(update, "m"), 2) << "one colour change per new attribute";
+  EXPECT_NE(update.find("ABC"), std::string::npos) << "neighbours follow each other";
+  EXPECT_LT(update.size(), 40u) << update;
+  EXPECT_EQ(renderer.render(model), "");
+}
+
+TEST(Renderer, SameColoursAreNotSentAgain) {
+  Screen model;
+  TerminalRenderer renderer;
+  VtermScreen terminal;
+  terminal.feed(renderer.render(model));
+  model.setColours(2, 4);
+  model.moveCursor(3, 1);
+  model.writeText("one", false);
+  model.moveCursor(9, 1);
+  model.writeText("two", false);
+  const std::string update = renderer.render(model);
+  terminal.feed(update);
+  EXPECT_EQ(terminal.differencesFrom(model), "");
+  EXPECT_EQ(countOf(update, "m"), 1) << update;
+}
+
+TEST(Renderer, ClearAlsoClearsTheRowsBelowTheForm) {
+  const auto drawForm = [](Screen& model) {
+    model.setColours(0, 2);
+    model.clearScreen();
+    model.moveCursor(25, 1);
+    model.writeText("row 25", false);
+  };
+  for (const int terminalRows : {25, 30}) {
+    SCOPED_TRACE(std::to_string(terminalRows) + " terminal rows");
+    VtermScreen terminal(terminalRows, 80);
+    Screen model;
+    TerminalRenderer renderer;
+    drawForm(model);
+    terminal.feed(renderer.render(model));
+    if (terminalRows > kScreenRows) terminal.feed("\x1b[30;1Hleft over\x1b[27;5Hmore");
+
+    // The same form again: only the clear tells the renderer anything changed.
+    drawForm(model);
+    terminal.feed(renderer.render(model));
+
+    EXPECT_EQ(terminal.differencesFrom(model), "") << "row 25 stays as the model has it";
+    for (int row = kScreenRows + 1; row <= terminalRows; ++row) {
+      EXPECT_EQ(terminal.rowText(row), "") << "row " << row;
+      EXPECT_TRUE(terminal.defaultBackground(row, 1)) << "row " << row;
+    }
+  }
+}
+
+TEST(Renderer, ModelBytesNeverActAsControls) {
+  const std::vector<std::uint8_t> hostile = {27, '[', '2', 'J',  0x9B, '3',  '1',  'm',  7,   8,
+                                             10, 13,  0,   0x90, 0x9D, 0x84, 0x85, 0x1b, 'c', 127};
+  Screen model;
+  model.moveCursor(10, 1);
+  for (const std::uint8_t byte : hostile) model.putCharacter(byte);
+  TerminalRenderer renderer;
+  VtermScreen terminal;
+  const std::string bytes = renderer.render(model);
+  terminal.feed(bytes);
+
+  EXPECT_EQ(terminal.differencesFrom(model), "");
+  EXPECT_EQ(terminal.glyph(10, 1), U'←');
+  EXPECT_EQ(terminal.glyph(10, 5), U'¢');
+  EXPECT_EQ(terminal.bellCount(), 0);
+  EXPECT_EQ(terminal.scrolledOffRows(), 0);
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    EXPECT_TRUE((code >= 0x20 && code != 0x7F) || code == 0x1B)
+        << "control byte " << int{code} << " sent";
+  }
+}
+
+TEST(Renderer, InvalidateRepaintsWhatTheTerminalLost) {
+  Screen model = everyGlyphAndAttribute();
+  model.setCursorShape(CursorShape::kUnderline);
+  model.placeCursor(7, 7);
+  TerminalRenderer renderer;
+  const std::string first = renderer.render(model);
+
+  // As after a suspend: the shell wrote over the screen and reset the cursor.
+  VtermScreen terminal;
+  terminal.feed(first);
+  terminal.feed(renderer.restoreSequence(model));
+  terminal.feed("\x1b[2J\x1b[Hshell output\r\n$ ");
+  renderer.invalidate();
+  const std::string again = renderer.render(model);
+  EXPECT_EQ(again, first);
+  terminal.feed(again);
+  EXPECT_EQ(terminal.differencesFrom(model), "");
+  EXPECT_EQ(terminal.cursorShape(), TerminalCursorShape::kUnderline);
+  EXPECT_EQ(terminal.cursorRow(), 7);
+}
+
+TEST(Renderer, RestoreShowsTheCursorWhereTheProgramLeftIt) {
+  const struct {
+    int row;
+    int column;
+    int shownRow;
+    int shownColumn;
+  } cases[] = {
+      {10, 5, 10, 5},
+      {10, 81, 11, 1},  // past the end of the row: the next line's start
+      {24, 1, 24, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("cursor at " + std::to_string(c.row) + "," + std::to_string(c.column));
+    Screen model;
+    model.setColours(15, 4);
+    model.clearScreen();
+    model.placeCursor(c.row, c.column);
+    TerminalRenderer renderer;
+    VtermScreen terminal(30, 80);
+    terminal.feed(renderer.render(model));
+    terminal.feed(renderer.restoreSequence(model));
+    EXPECT_TRUE(terminal.cursorVisible());
+    EXPECT_EQ(terminal.cursorShape(), TerminalCursorShape::kBlock) << "the default shape";
+    EXPECT_EQ(terminal.cursorRow(), c.shownRow);
+    EXPECT_EQ(terminal.cursorColumn(), c.shownColumn);
+    EXPECT_EQ(terminal.differencesFrom(model), "") << "the screen stays";
+    terminal.feed("x");
+    EXPECT_TRUE(terminal.defaultForeground(c.shownRow, c.shownColumn));
+    EXPECT_TRUE(terminal.defaultBackground(c.shownRow, c.shownColumn));
+  }
+}
+
+}  // namespace
+}  // namespace lbc

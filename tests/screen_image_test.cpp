@@ -1,0 +1,155 @@
+// Screen image files: where the data bytes land on the screen, what is left
+// aside, and the short files that fail with "Bad file mode".
+#include "datafiles/screen_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files_test_folder.h"
+#include "platform/files.h"
+
+namespace lbc {
+namespace {
+
+using ScreenImageTest = TempFolderTest;
+
+std::string imageFile(int segment, int offset, int length, const std::string& data, int id = 0xFD) {
+  std::string bytes(7, '\0');
+  bytes[0] = static_cast<char>(id);
+  const int words[3] = {segment, offset, length};
+  for (int w = 0; w < 3; ++w) {
+    bytes[static_cast<std::size_t>(1 + 2 * w)] = static_cast<char>(words[w] & 0xFF);
+    bytes[static_cast<std::size_t>(2 + 2 * w)] = static_cast<char>((words[w] >> 8) & 0xFF);
+  }
+  return bytes + data;
+}
+
+// Distinct bytes, none equal to a blank screen's 0x20 or 0x07.
+std::string data(std::size_t length) {
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(0x80 + i % 97);
+  return bytes;
+}
+
+// The screen's 4000 video bytes in memory order.
+std::string videoBytes(const Screen& screen) {
+  std::string bytes;
+  for (const Cell& cell : screen.cells()) {
+    bytes += static_cast<char>(cell.character);
+    bytes += static_cast<char>(cell.attribute);
+  }
+  return bytes;
+}
+
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(
+      std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
+}
+
+TEST_F(ScreenImageTest, DataLandWhereTheHeaderSays) {
+  const std::string blank = videoBytes(Screen{});
+  struct Case {
+    const char* what;
+    std::string file;
+    std::size_t from;    // first video byte changed
+    std::string placed;  // the bytes there afterwards
+  };
+  const std::string row2 = data(160);
+  const std::string whole = data(4000);
+  const std::vector<Case> cases = {
+      {"nothing", imageFile(0xB800, 0, 0, ""), 0, ""},
+      {"other id", imageFile(0xB800, 0, 2, "AB", 0x00), 0, "AB"},
+      {"row 2", imageFile(0xB800, 160, 160, row2), 160, row2},
+      {"odd offset",
+       imageFile(0xB800, 1, 3,
+                 "\x1F"
+                 "C\x4E"),
+       1,
+       "\x1F"
+       "C\x4E"},
+      {"whole screen", imageFile(0xB800, 0, 4000, whole), 0, whole},
+      {"extra bytes after", imageFile(0xB800, 10, 2, "XYZZY"), 10, "XY"},
+      {"past the screen's end", imageFile(0xB800, 3998, 10, data(10)), 3998, data(2)},
+      {"wholly past the end", imageFile(0xB800, 4000, 100, data(100)), 0, ""},
+      {"offset near 65535", imageFile(0xB800, 0xFFFF, 4, data(4)), 0, ""},
+      {"other segment", imageFile(0xB000, 0, 100, data(100)), 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes("PILOT.BLD", c.file);
+    TextConsole console(ConsolePorts{});
+    console.setColours(14, 1);
+    console.moveCursor(5, 7);
+    loadScreenImage(console, "pilot.bld");
+    std::string expected = blank;
+    expected.replace(c.from, c.placed.size(), c.placed);
+    EXPECT_EQ(videoBytes(console.screen()), expected);
+    // Only the bytes put in place change: not the cursor, not the colours.
+    EXPECT_EQ(console.screen().cursorRow(), 5);
+    EXPECT_EQ(console.screen().cursorColumn(), 7);
+    EXPECT_EQ(console.screen().foreground(), 14);
+    EXPECT_EQ(console.screen().background(), 1);
+  }
+}
+
+TEST_F(ScreenImageTest, OddOffsetShiftsThePairs) {
+  writeBytes("PILOT.BLD", imageFile(0xB800, 161, 3,
+                                    "\x1F"
+                                    "C\x4E"));
+  TextConsole console(ConsolePorts{});
+  loadScreenImage(console, "PILOT.BLD");
+  EXPECT_EQ(console.screen().cell(2, 1), (Cell{0x20, 0x1F}));
+  EXPECT_EQ(console.screen().cell(2, 2), (Cell{'C', 0x4E}));
+  EXPECT_EQ(console.screen().cell(2, 3), Cell{});
+}
+
+TEST_F(ScreenImageTest, ShortFilesAreBadFileModeWithWhatWasReadShown) {
+  const std::string blank = videoBytes(Screen{});
+  const std::string whole = data(4000);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string screen;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", blank},
+      {"six header bytes", imageFile(0xB800, 0, 4000, "").substr(0, 6), blank},
+      {"one data byte missing", imageFile(0xB800, 0, 4000, whole.substr(0, 3999)),
+       whole.substr(0, 3999) + blank.substr(3999)},
+      {"no data at all", imageFile(0xB800, 0, 2, ""), blank},
+  };
+  const std::size_t descriptorsBefore = openDescriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes("PILOT.BLD", c.file);
+    TextConsole console(ConsolePorts{});
+    EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kBadFileMode);
+    EXPECT_EQ(videoBytes(console.screen()), c.screen);
+  }
+  EXPECT_EQ(openDescriptors(), descriptorsBefore);  // every file was released
+}
+
+TEST_F(ScreenImageTest, OpeningAndReadingFail) {
+  TextConsole console(ConsolePorts{});
+  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kFileNotFound);
+  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "nofolder/PILOT.BLD"); }), kPathNotFound);
+  failNextPosixCall(PosixCall::kOpen, EAGAIN);
+  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kPermissionDenied);
+  failNextPosixCall(PosixCall::kOpen, EMFILE);
+  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kFileNotFound);
+  std::filesystem::create_directory("PILOT.BLD");
+  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kPathFileAccessError);
+  std::filesystem::remove("PILOT.BLD");
+
+  writeBytes("PILOT.BLD", imageFile(0xB800, 0, 2, "AB"));
+  failNextPosixCall(PosixCall::kRead, EIO);
+  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kBadFileMode);
+  EXPECT_EQ(videoBytes(console.screen()), videoBytes(Screen{}));
+}
+
+}  // namespace
+}  // namespace lbc

@@ -1,0 +1,74 @@
+#include "support/program_run.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace lbc::testing {
+
+ProgramRun runProgramRedirected(const ProgramRunOptions& options) {
+  ScratchFolder io;
+  io.write("stdin", options.input);
+  const std::string inputPath = (io.path() / "stdin").string();
+  const std::string outputPath = (io.path() / "stdout").string();
+
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    setsid();  // no controlling terminal: the screen lives in memory only
+    const int in = open(inputPath.c_str(), O_RDONLY);
+    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || chdir(options.folder.c_str()) != 0) _exit(120);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    if (options.fileSizeLimit) {
+      const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
+                         static_cast<rlim_t>(*options.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execl(LBC_PROGRAM_PATH, LBC_PROGRAM_PATH, static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  ProgramRun run;
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.output = io.read("stdout");
+  return run;
+}
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "lbc-test.XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchFolder::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ScratchFolder::read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool ScratchFolder::exists(const std::string& name) const {
+  return std::filesystem::exists(path_ / name);
+}
+
+}  // namespace lbc::testing

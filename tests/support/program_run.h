@@ -1,0 +1,41 @@
+// Runs the real logbook-convert with redirected standard input and output
+// and no terminal at all (a new session), in a given folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace lbc::testing {
+
+struct ProgramRun {
+  int exitStatus = -1;  // exit code, or 128 + signal
+  std::string output;   // all the program wrote to standard output
+};
+
+struct ProgramRunOptions {
+  std::filesystem::path folder;
+  std::string input;                           // standard input, from a file
+  std::optional<long> fileSizeLimit;           // RLIMIT_FSIZE in bytes
+};
+
+ProgramRun runProgramRedirected(const ProgramRunOptions& options);
+
+// A fresh empty folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace lbc::testing

@@ -1,0 +1,102 @@
+// VtermScreen: a real terminal emulator (libvterm) in memory, for tests to
+// feed the bytes a terminal would get and read back what it shows: glyphs,
+// colours, blink, the cursor's place, visibility and shape.
+// Rows and columns are 1-based, as on the console.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/renderer.h"
+#include "console/screen.h"
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+namespace lbc {
+
+enum class TerminalCursorShape { kBlock, kUnderline, kBarLeft };
+
+// How the colours of the cells are expected to have been sent.
+enum class ColourForm {
+  kIndexed,     // SGR 30-37, 90-97, 40-47: the terminal's palette entries 0-15
+  kTrueColour,  // 24-bit colour, the exact PC palette
+};
+
+class VtermScreen {
+ public:
+  // The emulator's palette entries 0-15 are set to the PC palette in ANSI
+  // order, so a colour sent either way reads back as the same RGB.
+  explicit VtermScreen(int rows = kScreenRows, int columns = kScreenColumns);
+  ~VtermScreen();
+  VtermScreen(const VtermScreen&) = delete;
+  VtermScreen& operator=(const VtermScreen&) = delete;
+
+  void feed(std::string_view bytes);
+  void resize(int rows, int columns);
+  // Where the emulator's own answers (to status queries) go; dropped when unset.
+  void setAnswerHandler(std::function<void(std::string_view)> handler);
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+  // A cell never written shows as U+0020.
+  char32_t glyph(int row, int column) const;
+  // The row as UTF-8, trailing blanks left off.
+  std::string rowText(int row) const;
+  // Whether some row holds `utf8` (within one row).
+  bool contains(std::string_view utf8) const;
+
+  Rgb foreground(int row, int column) const;
+  Rgb background(int row, int column) const;
+  // The palette entry of an indexed colour; nullopt for RGB or default colour.
+  std::optional<int> foregroundIndex(int row, int column) const;
+  std::optional<int> backgroundIndex(int row, int column) const;
+  // No colour was ever set for the cell: it shows the terminal's default.
+  bool defaultForeground(int row, int column) const;
+  bool defaultBackground(int row, int column) const;
+  bool blink(int row, int column) const;
+  // Bold, underline, italic, reverse or strike-out: none of them is ever meant.
+  bool otherAttributes(int row, int column) const;
+
+  int cursorRow() const;
+  int cursorColumn() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  TerminalCursorShape cursorShape() const { return cursorShape_; }
+  bool cursorBlinking() const { return cursorBlinking_; }
+  bool altScreen() const { return altScreen_; }
+  int bellCount() const { return bellCount_; }
+  // Rows pushed off the top into the scrollback.
+  int scrolledOffRows() const { return scrolledOffRows_; }
+
+  // Every row, numbered, and the cursor: for failure messages.
+  std::string dump() const;
+
+  // Compares rows 1-25, columns 1-80 with the model: glyph, foreground,
+  // background, blink, the colour form, and no other attribute. Empty when
+  // they agree, else a description of the first `maxReported` mismatches.
+  std::string differencesFrom(const Screen& model, ColourForm form = ColourForm::kIndexed,
+                              int maxReported = 8) const;
+
+ private:
+  struct Callbacks;
+
+  VTerm* vterm_;
+  VTermState* state_;
+  VTermScreen* screen_;
+  int rows_;
+  int columns_;
+  bool cursorVisible_ = true;
+  TerminalCursorShape cursorShape_ = TerminalCursorShape::kBlock;
+  bool cursorBlinking_ = false;
+  bool altScreen_ = false;
+  int bellCount_ = 0;
+  int scrolledOffRows_ = 0;
+  std::function<void(std::string_view)> answer_;
+};
+
+}  // namespace lbc
