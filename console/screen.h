@@ -32,8 +32,8 @@ enum class CursorShape : std::uint8_t { kHidden, kUnderline, kBlock };
 
 // foreground 16-31 blink; background 8-15 show as 0-7.
 constexpr std::uint8_t attributeOf(int foreground, int background) {
-  return static_cast<std::uint8_t>((foreground >= 16 ? 0x80 : 0) +
-                                   16 * (background % 8) + foreground % 16);
+  return static_cast<std::uint8_t>((foreground >= 16 ? 0x80 : 0) + 16 * (background % 8) +
+                                   foreground % 16);
 }
 
 class Screen {

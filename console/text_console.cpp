@@ -59,8 +59,7 @@ Text TextConsole::readLine(CallSite site) { return readEditedLine(*this, site); 
 Text TextConsole::pollKey(CallSite site) { return pollWaitingKey(*this, site); }
 
 void TextConsole::playTone(int frequency, double duration, CallSite site) {
-  if ((frequency >= 1 && frequency <= 36) || frequency < 0 || duration < 0 ||
-      duration >= 65535.5) {
+  if ((frequency >= 1 && frequency <= 36) || frequency < 0 || duration < 0 || duration >= 65535.5) {
     raiseFatalError(kIllegalFunctionCall, site);
   }
   if (toneTimingStopped_) return;
@@ -107,8 +106,8 @@ void TextConsole::bell() {
 
 float TextConsole::secondsSinceMidnight() {
   const TimeOfDay time = clock().timeOfDay();
-  const double seconds = (time.hours * 60.0 + time.minutes) * 60.0 + time.seconds +
-                         time.hundredths / 100.0;
+  const double seconds =
+      (time.hours * 60.0 + time.minutes) * 60.0 + time.seconds + time.hundredths / 100.0;
   return static_cast<float>(seconds);
 }
 

@@ -17,9 +17,9 @@
 namespace lbc {
 
 struct ConsolePorts {
-  Display* display = nullptr;           // null: the screen lives in memory only
+  Display* display = nullptr;            // null: the screen lives in memory only
   ByteSink* redirectedOutput = nullptr;  // set when standard output is not the terminal
-  KeySource* keys = nullptr;            // null: no keyboard (reads end at once)
+  KeySource* keys = nullptr;             // null: no keyboard (reads end at once)
   Clock* clock = &systemClock();
   Speaker* speaker = &silentSpeaker();
 };

@@ -88,8 +88,7 @@ float askCapacity(TextConsole& console, float liveRecords) {
     console.setColours(12, 0);
     console.moveCursor(23, 65);  // the first digit of the default
     const Text answer = console.readLine();
-    const float capacity =
-        answer.empty() ? kDefaultCapacity : narrowToSingle(parseNumber(answer));
+    const float capacity = answer.empty() ? kDefaultCapacity : narrowToSingle(parseNumber(answer));
     if (!lessThan(capacity, lowest) && !lessThan(kLastRecordNumber, capacity)) return capacity;
 
     console.moveCursor(24, 27);

@@ -11,8 +11,7 @@ namespace {
 
 // The field of the old record that each display item shows.
 constexpr std::array<int, kDisplayItemCount> kSourceField{
-    2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-    15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 7,  26};
+    2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 7, 26};
 
 constexpr int kHeaderItems = 6;      // items 1-6 are written as text
 constexpr int kFirstNumberItem = 6;  // items 6-24 are written as numbers

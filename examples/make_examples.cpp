@@ -24,10 +24,10 @@ constexpr std::uint8_t kSingleHorizontal = 0xC4, kLightShade = 0xB0;
 constexpr std::uint8_t attribute(int foreground, int background) {
   return static_cast<std::uint8_t>(background * 16 + foreground);
 }
-constexpr std::uint8_t kFrame = attribute(11, 1);   // light cyan on blue
-constexpr std::uint8_t kLabel = attribute(15, 1);   // white on blue
-constexpr std::uint8_t kField = attribute(7, 0);    // grey on black
-constexpr std::uint8_t kTitle = attribute(14, 1);   // yellow on blue
+constexpr std::uint8_t kFrame = attribute(11, 1);  // light cyan on blue
+constexpr std::uint8_t kLabel = attribute(15, 1);  // white on blue
+constexpr std::uint8_t kField = attribute(7, 0);   // grey on black
+constexpr std::uint8_t kTitle = attribute(14, 1);  // yellow on blue
 
 struct Form {
   std::array<std::uint8_t, kRows * kColumns * 2> bytes{};
@@ -160,8 +160,8 @@ std::string record(char code, const std::string& date, const std::string& aircra
   bytes += fit(times.total, 5);
   for (const std::string& value : times.day) bytes += fit(value, 5);
   for (const std::string& value : times.night) bytes += fit(value, 5);
-  for (const std::string* value : {&times.actual, &times.hood, &times.dayLandings,
-                                   &times.nightLandings, &times.approaches}) {
+  for (const std::string* value :
+       {&times.actual, &times.hood, &times.dayLandings, &times.nightLandings, &times.approaches}) {
     bytes += fit(*value, 5);
   }
   bytes += left("", 8) + left(remarks, 50);
@@ -184,8 +184,14 @@ void writeLogbook(const std::string& path) {
              {"2.45", {"2.45", "", "", "2.45", "2.45", ""}, {}, "0.3", "0.25", "2", "", "1"},
              "Land-away at Sywell, hood work"),
       record('e', "29/05/94", "Piper PA-28", "G-BNSD", "EGTC", "EGTC",
-             {"1.5", {"0.5", "", "", "1.5", "", ""}, {"1.0", "", "", "1.0", "", ""}, "", "",
-              "1", "2.5", ""},
+             {"1.5",
+              {"0.5", "", "", "1.5", "", ""},
+              {"1.0", "", "", "1.0", "", ""},
+              "",
+              "",
+              "1",
+              "2.5",
+              ""},
              "Night rating, lesson 1"),
       record('\0', "11/06/94", "Beech 76", "G-BOFC", "EGTC", "EGSS",
              {"2.5", {"", "2.5", "", "2.5", "", "2.5"}, {}, "1.1", "0.4", "1", "1", "2"},

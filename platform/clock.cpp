@@ -17,9 +17,7 @@ class SystemClock final : public Clock {
             static_cast<int>(now.tv_nsec / 10'000'000)};
   }
   TimePoint now() override { return std::chrono::steady_clock::now(); }
-  void sleepUntil(TimePoint deadline) override {
-    std::this_thread::sleep_until(deadline);
-  }
+  void sleepUntil(TimePoint deadline) override { std::this_thread::sleep_until(deadline); }
 };
 
 }  // namespace

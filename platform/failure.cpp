@@ -39,9 +39,12 @@ std::string_view errorMessage(int errorNumber) {
 
 const char* ProgramStop::what() const noexcept {
   switch (kind_) {
-    case Kind::kBreak: return "*Break*";
-    case Kind::kNormalEnd: return "normal end";
-    case Kind::kFailure: break;
+    case Kind::kBreak:
+      return "*Break*";
+    case Kind::kNormalEnd:
+      return "normal end";
+    case Kind::kFailure:
+      break;
   }
   return errorMessage(errorNumber_).data();
 }
@@ -50,12 +53,8 @@ void raiseFatalError(int errorNumber, CallSite site) {
   throw ProgramStop(ProgramStop::Kind::kFailure, errorNumber, site);
 }
 
-void stopOnBreak(CallSite site) {
-  throw ProgramStop(ProgramStop::Kind::kBreak, 0, site);
-}
+void stopOnBreak(CallSite site) { throw ProgramStop(ProgramStop::Kind::kBreak, 0, site); }
 
-void endProgram(CallSite site) {
-  throw ProgramStop(ProgramStop::Kind::kNormalEnd, 0, site);
-}
+void endProgram(CallSite site) { throw ProgramStop(ProgramStop::Kind::kNormalEnd, 0, site); }
 
 }  // namespace lbc

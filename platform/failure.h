@@ -65,8 +65,7 @@ class ProgramStop : public std::exception {
   CallSite site_;
 };
 
-[[noreturn]] void raiseFatalError(int errorNumber,
-                                  CallSite site = CallSite::current());
+[[noreturn]] void raiseFatalError(int errorNumber, CallSite site = CallSite::current());
 [[noreturn]] void stopOnBreak(CallSite site = CallSite::current());
 [[noreturn]] void endProgram(CallSite site = CallSite::current());
 

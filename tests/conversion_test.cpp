@@ -57,8 +57,8 @@ struct Conversion : ::testing::Test {
 };
 
 TEST_F(Conversion, DefaultCapacityConvertsLiveRecordsInOrder) {
-  const std::string a = record(' ', 1), b = record('e', 2), d = record('D', 3),
-                    f = record('F', 4), z = record('\0', 5), after = record(' ', 6);
+  const std::string a = record(' ', 1), b = record('e', 2), d = record('D', 3), f = record('F', 4),
+                    z = record('\0', 5), after = record(' ', 6);
   folder.write("LOGBOOK.DAT", a + b + d + f + z + emptySlot() + after);
 
   const ProgramRun result = run("y\r\rk");
@@ -115,8 +115,9 @@ TEST_F(Conversion, AnswersThatStopTheProgram) {
   for (const Case& c : {Case{"1E39", 6, "Overflow"}, Case{"1.5%", 13, "Type mismatch"}}) {
     const ProgramRun result = run(std::string("y\r") + c.answer + "\r");
     EXPECT_EQ(result.exitStatus, c.status) << c.answer;
-    EXPECT_NE(result.output.find(std::string("\r\n") + c.message + " in module RAZAVIV  at address "),
-              std::string::npos)
+    EXPECT_NE(
+        result.output.find(std::string("\r\n") + c.message + " in module RAZAVIV  at address "),
+        std::string::npos)
         << result.output;
     EXPECT_EQ(folder.read("LOGBOOK.DAT"), record(' ', 1));
     EXPECT_FALSE(folder.exists("temp.DAT"));

@@ -15,6 +15,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
+#include "support/error_of.h"
 
 namespace lbc {
 
@@ -65,14 +66,5 @@ class TempFolderTest : public ::testing::Test {
 };
 
 // The error number a call stops with, or 0 when it does not stop.
-template <typename Call>
-int errorOf(Call&& call) {
-  try {
-    call();
-  } catch (const ProgramStop& stop) {
-    return stop.errorNumber();
-  }
-  return 0;
-}
 
 }  // namespace lbc

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "support/error_of.h"
+
 namespace lbc {
 namespace {
 
@@ -17,17 +19,6 @@ std::string blanks(std::string text) {
     if (c == '_') c = ' ';
   }
   return text;
-}
-
-// The error number that `operation` stops the program with, 0 when it returns.
-template <typename Operation>
-int errorOf(Operation operation) {
-  try {
-    operation();
-  } catch (const ProgramStop& stop) {
-    return stop.errorNumber();
-  }
-  return 0;
 }
 
 // --- decimal expansion -------------------------------------------------------

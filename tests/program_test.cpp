@@ -19,8 +19,8 @@ using testing::ScratchFolder;
 Rgb pc(int colour) { return kPcPalette[static_cast<std::size_t>(colour)]; }
 
 // True when `text` stands at row, column in foreground on background.
-bool shows(const VtermScreen& screen, int row, int column, std::string_view text,
-           int foreground, int background) {
+bool shows(const VtermScreen& screen, int row, int column, std::string_view text, int foreground,
+           int background) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int c = column + static_cast<int>(i);
     if (screen.glyph(row, c) != static_cast<char32_t>(text[i]) ||

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+
+#include "support/error_of.h"
 
 namespace lbc {
 namespace {
@@ -18,15 +21,6 @@ std::string rowText(const Screen& screen, int row) {
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
-}
-
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ProgramStop& stop) {
-    return stop.errorNumber();
-  }
-  return 0;
 }
 
 struct WriteCase {
@@ -62,7 +56,8 @@ TEST_P(ScreenWrite, PlacesTextAndCursor) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenWrite,
     ::testing::Values(
-        WriteCase{"FillsRow25WithoutScroll", 25, 1, std::string(80, 'x'), true, false, 25, 81, 25, 1},
+        WriteCase{"FillsRow25WithoutScroll", 25, 1, std::string(80, 'x'), true, false, 25, 81, 25,
+                  1},
         WriteCase{"FullRowLineEndsOnce", 10, 1, std::string(80, 'x'), true, true, 11, 1, 10, 1},
         WriteCase{"KeepWholeMovesToNextRow", 5, 75, "0123456789", true, false, 6, 11, 6, 1},
         WriteCase{"PictureTextWraps", 5, 75, "0123456789", false, false, 6, 5, 5, 75},
@@ -127,27 +122,26 @@ TEST_P(ScreenControl, MovesTheCursor) {
   EXPECT_EQ(screen.cursorColumn(), c.endColumn);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScreenControl,
-    ::testing::Values(ControlCase{"TabFromColumn1", 3, 1, "\t", 3, 9},
-                      ControlCase{"TabOnAStop", 3, 9, "\t", 3, 17},
-                      ControlCase{"TabNearEnd", 3, 75, "\t", 3, 81},
-                      ControlCase{"TabFromLastStop", 3, 73, "\t", 3, 81},
-                      ControlCase{"LineFeed", 3, 40, "\n", 4, 1},
-                      ControlCase{"CarriageReturn", 3, 40, "\r", 4, 1},
-                      ControlCase{"Home", 9, 40, "\x0b", 1, 1},
-                      ControlCase{"RightWraps", 5, 80, "\x1c", 6, 1},
-                      ControlCase{"RightStaysOnRow24", 24, 80, "\x1c", 24, 80},
-                      ControlCase{"Right", 5, 10, "\x1c", 5, 11},
-                      ControlCase{"LeftWrapsUp", 5, 1, "\x1d", 4, 80},
-                      ControlCase{"LeftStaysOnRow1", 1, 1, "\x1d", 1, 1},
-                      ControlCase{"LeftStaysOnRow25", 25, 1, "\x1d", 25, 1},
-                      ControlCase{"Up", 5, 7, "\x1e", 4, 7},
-                      ControlCase{"UpNotFromRow1", 1, 7, "\x1e", 1, 7},
-                      ControlCase{"UpNotFromRow25", 25, 7, "\x1e", 25, 7},
-                      ControlCase{"Down", 5, 7, "\x1f", 6, 7},
-                      ControlCase{"DownNotFromRow24", 24, 7, "\x1f", 24, 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenControl,
+                         ::testing::Values(ControlCase{"TabFromColumn1", 3, 1, "\t", 3, 9},
+                                           ControlCase{"TabOnAStop", 3, 9, "\t", 3, 17},
+                                           ControlCase{"TabNearEnd", 3, 75, "\t", 3, 81},
+                                           ControlCase{"TabFromLastStop", 3, 73, "\t", 3, 81},
+                                           ControlCase{"LineFeed", 3, 40, "\n", 4, 1},
+                                           ControlCase{"CarriageReturn", 3, 40, "\r", 4, 1},
+                                           ControlCase{"Home", 9, 40, "\x0b", 1, 1},
+                                           ControlCase{"RightWraps", 5, 80, "\x1c", 6, 1},
+                                           ControlCase{"RightStaysOnRow24", 24, 80, "\x1c", 24, 80},
+                                           ControlCase{"Right", 5, 10, "\x1c", 5, 11},
+                                           ControlCase{"LeftWrapsUp", 5, 1, "\x1d", 4, 80},
+                                           ControlCase{"LeftStaysOnRow1", 1, 1, "\x1d", 1, 1},
+                                           ControlCase{"LeftStaysOnRow25", 25, 1, "\x1d", 25, 1},
+                                           ControlCase{"Up", 5, 7, "\x1e", 4, 7},
+                                           ControlCase{"UpNotFromRow1", 1, 7, "\x1e", 1, 7},
+                                           ControlCase{"UpNotFromRow25", 25, 7, "\x1e", 25, 7},
+                                           ControlCase{"Down", 5, 7, "\x1f", 6, 7},
+                                           ControlCase{"DownNotFromRow24", 24, 7, "\x1f", 24, 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Screen, ControlGlyphsAreWrittenAndBellRings) {
   Screen screen;

@@ -52,8 +52,8 @@ TEST_F(TextConsoleTone, LengthFollowsTicksTimes22InSteps) {
     double ticks;
     long long steps;  // u + u/2 of 2048/1193180 s, u = ticks * 22 rounded to even
   };
-  for (const Case& c : {Case{0.5, 16}, Case{2, 66}, Case{1, 33}, Case{0.75, 24},
-                        Case{5000, 65535}}) {
+  for (const Case& c :
+       {Case{0.5, 16}, Case{2, 66}, Case{1, 33}, Case{0.75, 24}, Case{5000, 65535}}) {
     speaker.tones.clear();
     console.playTone(600, c.ticks);
     ASSERT_EQ(speaker.tones.size(), 1u);
@@ -94,8 +94,8 @@ TEST_F(TextConsoleTone, BellWaitsForASoundingTone) {
 
 TEST_F(TextConsoleTone, BadArgumentsFailBeforeAnyChange) {
   console.playTone(600, 2);
-  for (const auto& [hertz, ticks] : std::vector<std::pair<int, double>>{
-           {1, 1}, {36, 1}, {-5, 1}, {600, -1}, {600, 65535.5}}) {
+  for (const auto& [hertz, ticks] :
+       std::vector<std::pair<int, double>>{{1, 1}, {36, 1}, {-5, 1}, {600, -1}, {600, 65535.5}}) {
     try {
       console.playTone(hertz, ticks);
       ADD_FAILURE() << hertz << " " << ticks;

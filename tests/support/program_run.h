@@ -15,8 +15,8 @@ struct ProgramRun {
 
 struct ProgramRunOptions {
   std::filesystem::path folder;
-  std::string input;                           // standard input, from a file
-  std::optional<long> fileSizeLimit;           // RLIMIT_FSIZE in bytes
+  std::string input;                  // standard input, from a file
+  std::optional<long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
 };
 
 ProgramRun runProgramRedirected(const ProgramRunOptions& options);

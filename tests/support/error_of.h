@@ -1,0 +1,20 @@
+// The error number an operation stops the program with; 0 when it returns.
+#pragma once
+
+#include <utility>
+
+#include "platform/failure.h"
+
+namespace lbc {
+
+template <typename Call>
+int errorOf(Call&& call) {
+  try {
+    std::forward<Call>(call)();
+  } catch (const ProgramStop& stop) {
+    return stop.errorNumber();
+  }
+  return 0;
+}
+
+}  // namespace lbc
