@@ -36,12 +36,14 @@ void TextConsole::writeText(std::string_view text, bool keepWhole) {
     ports_.redirectedOutput->write(text);
   } else {
     screen_.writeText(text, keepWhole);
+    presentIfStale();
   }
 }
 
 void TextConsole::writeLine(std::string_view text, bool keepWhole) {
   writeText(text, keepWhole);
   outputLineEnd();
+  presentIfStale();
 }
 
 void TextConsole::outputLineEnd() {
@@ -118,7 +120,14 @@ void TextConsole::stopTone() {
 }
 
 void TextConsole::present() {
-  if (ports_.display) ports_.display->present(screen_);
+  if (!ports_.display) return;
+  ports_.display->present(screen_);
+  lastPresent_ = clock().now();
+}
+
+void TextConsole::presentIfStale() {
+  constexpr auto kFrameInterval = std::chrono::milliseconds(40);
+  if (ports_.display && clock().now() - lastPresent_ >= kFrameInterval) present();
 }
 
 void TextConsole::releaseConsole() {

@@ -66,8 +66,13 @@ class TextConsole {
   void sleepFor(std::chrono::milliseconds length);
 
  private:
+  // Shows the screen when it has not been shown for a while, so that text
+  // written before a long piece of work (the pre-fill) is seen during it.
+  void presentIfStale();
+
   ConsolePorts ports_;
   Screen screen_;
+  Clock::TimePoint lastPresent_{};
   std::optional<Clock::TimePoint> toneEnd_;  // when the sounding tone ends
   bool toneTimingStopped_ = false;
 };

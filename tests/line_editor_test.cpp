@@ -391,8 +391,8 @@ TEST_F(LineEditorTest, StartsOnTheNextRowWhenPastTheEnd) {
   ASSERT_EQ(console.screen().cursorColumn(), kPastEndColumn);
   keys.type("\r");
   EXPECT_EQ(console.readLine(), "");
-  EXPECT_EQ(display.shown[0].row, 6);
-  EXPECT_EQ(display.shown[0].column, 1);
+  EXPECT_EQ(display.shown.back().row, 6);  // shown at the wait for Enter
+  EXPECT_EQ(display.shown.back().column, 1);
   EXPECT_EQ(cells(6, 1, 2), " x");
   EXPECT_EQ(console.screen().cursorRow(), 7);
 }
