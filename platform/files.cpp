@@ -15,6 +15,8 @@
 #include <csignal>
 #include <vector>
 
+#include "platform/signals.h"
+
 namespace lbc {
 namespace {
 
@@ -246,6 +248,7 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
 }
 
 std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
+  actOnTerminationSignal();  // a long scan still ends promptly on SIGTERM
   std::size_t done = 0;
   while (done < into.size()) {
     const ssize_t moved =
@@ -265,6 +268,7 @@ std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into,
 
 std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
                                CallSite site) {
+  actOnTerminationSignal();  // a long pre-fill still ends promptly on SIGTERM
   std::size_t done = 0;
   while (done < from.size()) {
     const ssize_t moved =

@@ -79,8 +79,7 @@ void installSignalHandlers() {
 
 int signalWakeFd() { return wakePipe[0]; }
 
-DisplaySignals handlePendingSignals() {
-  if (wakePipe[0] >= 0) drainWakePipe();
+void actOnTerminationSignal() {
   if (const int signal = pendingTermination) {
     runUndoSteps();  // also puts back the default disposition
     std::signal(signal, SIG_DFL);
@@ -91,6 +90,11 @@ DisplaySignals handlePendingSignals() {
     std::raise(signal);
     _exit(128 + signal);
   }
+}
+
+DisplaySignals handlePendingSignals() {
+  if (wakePipe[0] >= 0) drainWakePipe();
+  actOnTerminationSignal();
   DisplaySignals events{pendingResize != 0, pendingResume != 0};
   pendingResize = 0;
   pendingResume = 0;

@@ -24,6 +24,10 @@ struct DisplaySignals {
 // (and clears) the display events seen since the last call.
 DisplaySignals handlePendingSignals();
 
+// Acts on a pending termination signal (does not return then); cheap, for
+// long runs of work between waits, such as the file transfers.
+void actOnTerminationSignal();
+
 // Holds back the termination signals while alive, so that a pair of steps
 // (the delete and the rename of the logbook) is never cut in two by them.
 class TerminationSignalsHeld {
