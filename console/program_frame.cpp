@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/terminal_io.h"
+#include "platform/files.h"
 #include "platform/open_files.h"
 #include "platform/restore.h"
 #include "platform/signals.h"
@@ -209,6 +210,8 @@ int runProgram(ProgramBody body) {
   if (display) {
     // Runs before the keyboard mode is put back: the last frame, the cursor.
     registerUndo([&display, &console] { display->release(console.screen()); });
+    setTransferHook([&console] { console.presentIfStale(); });
+    registerUndo([] { setTransferHook(nullptr); });
   }
   Frame frame(console, *keys, inputIsTerminal && outputIsTerminal);
 

@@ -57,6 +57,9 @@ class TextConsole {
   void bell();
   // Shows the model on the display now; called before every wait.
   void present();
+  // Shows it when it has not been shown for a frame's time, so that what was
+  // written before a long piece of work (the pre-fill) is seen during it.
+  void presentIfStale();
   // Waits (sleeping) until a sounding tone has ended.
   void waitForTone();
   // Shows the screen, then sleeps until a key may be waiting (or the
@@ -66,10 +69,6 @@ class TextConsole {
   void sleepFor(std::chrono::milliseconds length);
 
  private:
-  // Shows the screen when it has not been shown for a while, so that text
-  // written before a long piece of work (the pre-fill) is seen during it.
-  void presentIfStale();
-
   ConsolePorts ports_;
   Screen screen_;
   Clock::TimePoint lastPresent_{};

@@ -247,8 +247,25 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+std::function<void()>& transferHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// A long run of transfers still ends promptly on SIGTERM and keeps the screen shown.
+void beforeTransfer() {
+  actOnTerminationSignal();
+  if (transferHook()) transferHook()();
+}
+
+}  // namespace
+
+void setTransferHook(std::function<void()> hook) { transferHook() = std::move(hook); }
+
 std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
-  actOnTerminationSignal();  // a long scan still ends promptly on SIGTERM
+  beforeTransfer();
   std::size_t done = 0;
   while (done < into.size()) {
     const ssize_t moved =
@@ -268,7 +285,7 @@ std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into,
 
 std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
                                CallSite site) {
-  actOnTerminationSignal();  // a long pre-fill still ends promptly on SIGTERM
+  beforeTransfer();
   std::size_t done = 0;
   while (done < from.size()) {
     const ssize_t moved =

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -133,6 +134,10 @@ void renameExistingFile(std::string_view oldName, std::string_view newName,
 
 // Puts the entries of the current folder on stable storage (after a rename).
 void syncCurrentFolder(CallSite site = CallSite::current());
+
+// Called before every positioned transfer, so that a long run of them (the
+// pre-fill of a large logbook) can keep the screen up to date.
+void setTransferHook(std::function<void()> hook);
 
 // -- fault seam for tests ----------------------------------------------------
 // The next `times` calls of the named kind fail with `errnoValue` instead of

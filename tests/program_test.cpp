@@ -177,6 +177,21 @@ TEST_F(Program, TerminationSignalRestoresTheTerminal) {
   EXPECT_EQ(pty.screen().cursorShape(), TerminalCursorShape::kBlock);  // the default shape
 }
 
+TEST_F(Program, TerminationDuringThePreFillLeavesTheOldLogbook) {
+  PtyHarness pty(options());
+  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  pty.sendKeys("y\r");
+  ASSERT_TRUE(pty.waitForText("-->10000"));
+  pty.sendKeys("5000000\r");  // a pre-fill of some seconds
+  ASSERT_TRUE(pty.waitForText("Setting up new logbook ..... please wait!"));
+  kill(pty.pid(), SIGTERM);
+  EXPECT_EQ(pty.waitForExit(), 128 + SIGTERM);
+  EXPECT_TRUE(pty.screen().cursorVisible());
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), examplesFile("LOGBOOK.DAT"));
+  EXPECT_FALSE(folder.exists("VELM.CFG"));
+  EXPECT_LT(std::filesystem::file_size(folder.path() / "temp.DAT"), 5000000u * 190);
+}
+
 TEST_F(Program, RedirectedRunWritesTextsAndReportsToOutput) {
   PtyOptions o = options();
   o.stdinBytes = "n\r";
