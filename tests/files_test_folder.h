@@ -65,6 +65,4 @@ class TempFolderTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-// The error number a call stops with, or 0 when it does not stop.
-
 }  // namespace lbc

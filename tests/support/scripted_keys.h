@@ -8,6 +8,7 @@
 #include <deque>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -66,6 +67,18 @@ class ScriptedKeys final : public KeySource {
   bool inputEnded() const override { return redirected_ && waiting_.empty() && bursts_.empty(); }
   bool redirected() const override { return redirected_; }
   void discardTypedAhead() override { waiting_.clear(); }
+  // A key wait: the next burst arrives. A keyboard script that has run out
+  // would leave the program waiting for ever, so that fails the test.
+  void waitForInput(Timeout) override {
+    if (!waiting_.empty()) return;
+    if (bursts_.empty()) {
+      if (redirected_) return;
+      throw std::logic_error("the key script ran out while the program waits for a key");
+    }
+    waiting_ = std::move(bursts_.front());
+    bursts_.pop_front();
+    ++waits;
+  }
 
   bool exhausted() const { return waiting_.empty() && bursts_.empty(); }
 

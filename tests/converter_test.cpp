@@ -1,0 +1,151 @@
+// The converter in this process, on the screen model with scripted keys and a
+// clock that moves only when slept on: the form as the user sees it.
+#include "converter/converter.h"
+
+#include <gtest/gtest.h>
+
+#include "files_test_folder.h"
+#include "support/fake_clock.h"
+#include "support/scripted_keys.h"
+
+namespace lbc {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string text(const Screen& screen, int row, int column, int length) {
+  std::string cells;
+  for (int c = column; c < column + length; ++c) {
+    cells.push_back(static_cast<char>(screen.cell(row, c).character));
+  }
+  return cells;
+}
+
+std::uint8_t attributeAt(const Screen& screen, int row, int column) {
+  return screen.cell(row, column).attribute;
+}
+
+// A record whose item 6 (field 7, the five bytes at offset 42) holds `total`.
+std::string record(char code, std::string_view date, std::string_view total) {
+  std::string bytes(190, ' ');
+  bytes[0] = code;
+  bytes.replace(1, date.size(), date);
+  bytes.replace(42 + 5 - total.size(), total.size(), total);
+  return bytes;
+}
+
+class Converter : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    writeBytes("PILOT.BLD", std::string("\xFD\x00\xB8\x00\x00\x00\x00", 7));
+    writeBytes("CUSTOM.LOG", "");
+  }
+  // Runs the whole converter; the screen model is then as the user left it.
+  void run() { runConverter(console); }
+
+  testing::FakeClock clock;
+  testing::ScriptedKeys keys;
+  TextConsole console{ConsolePorts{nullptr, nullptr, &keys, &clock, &silentSpeaker()}};
+};
+
+// Runs that stop at the capacity prompt, when the redirected keys run out.
+TEST_F(Converter, LongLabelStartsOnTheRowBelow) {
+  const std::string longLabel(70, 'L');
+  writeBytes("CUSTOM.LOG", longLabel + ",x,second,x,third,x,fourth,x,fifth,x,sixth,x,end");
+  writeBytes("LOGBOOK.DAT", record(' ', "01/01/01", "1"));
+  testing::ScriptedKeys prompt(true);
+  prompt.type("y\r");
+  TextConsole formConsole{ConsolePorts{nullptr, nullptr, &prompt, &clock, &silentSpeaker()}};
+  EXPECT_EQ(errorOf([&] { runConverter(formConsole); }), kInputPastEndOfFile);
+  const Screen& screen = formConsole.screen();
+  EXPECT_EQ(text(screen, 12, 1, 70), longLabel);
+  EXPECT_EQ(attributeAt(screen, 12, 1), attributeOf(0, 2));
+  EXPECT_EQ(text(screen, 11, 13, 5), "     ");
+  EXPECT_EQ(text(screen, 13, 13, 6), "second");
+  EXPECT_EQ(text(screen, 21, 13, 5), "sixth");
+}
+
+TEST_F(Converter, RefusedCapacityIsExplainedAndAskedAgain) {
+  writeBytes("LOGBOOK.DAT", record(' ', "a", "") + record(' ', "b", "") + record(' ', "c", ""));
+  testing::ScriptedKeys answers(true);
+  answers.type("y\r").type("-5\r");
+  TextConsole form{ConsolePorts{nullptr, nullptr, &answers, &clock, &silentSpeaker()}};
+  EXPECT_EQ(errorOf([&] { runConverter(form); }), kInputPastEndOfFile);
+  const Screen& screen = form.screen();
+  EXPECT_EQ(text(screen, 24, 27, 33), "Enter a number from 3 to 11302546");
+  EXPECT_EQ(attributeAt(screen, 24, 27), attributeOf(12, 0));
+  EXPECT_EQ(text(screen, 23, 27, 43), "How many flight records do you want-->10000");
+  EXPECT_EQ(attributeAt(screen, 23, 27), attributeOf(7, 0));
+  EXPECT_EQ(screen.cursorRow(), 23);  // read again over the default
+  EXPECT_EQ(screen.cursorColumn(), 65);
+  EXPECT_EQ(readBytes("LOGBOOK.DAT").size(), 3u * 190);
+  EXPECT_FALSE(exists("temp.DAT"));
+}
+
+// The display of the records, seen at the key wait after the completion line.
+class RecordDisplay : public Converter {
+ protected:
+  class AtKeyWait final : public Display {
+   public:
+    void present(const Screen& screen) override { last = screen; }
+    void bell() override {}
+    std::optional<Screen> last;
+  };
+  void runTo(std::string capacity) {
+    keys.type("y\r").type(capacity + "\r");
+    keys.type({Key::ofScanCode(scan::kF1)});
+    run();
+  }
+  AtKeyWait display;
+  TextConsole shown{ConsolePorts{&display, nullptr, &keys, &clock, &silentSpeaker()}};
+  void run() { runConverter(shown); }
+};
+
+TEST_F(RecordDisplay, SkippedFirstRecordThenShownOnesWithTheirColours) {
+  writeBytes("LOGBOOK.DAT", record(' ', "zero", "0.0") + record(' ', "second", "1.25") +
+                                record('D', "gone", "9") + record(' ', "third", "2.5") +
+                                std::string(1, 'E'));
+  runTo("10");
+  // The last record drawn is the third: its headers are grey, its count 3.
+  ASSERT_TRUE(display.last);
+  const Screen& screen = *display.last;
+  EXPECT_EQ(text(screen, 4, 20, 8), "third   ");
+  EXPECT_EQ(attributeAt(screen, 4, 20), attributeOf(7, 0));
+  EXPECT_EQ(text(screen, 6, 45, 8), "  3 Flts");
+  EXPECT_EQ(attributeAt(screen, 6, 45), attributeOf(0, 2));
+  EXPECT_EQ(text(screen, 6, 68, 7), "    2.5");
+  EXPECT_EQ(text(screen, 21, 68, 7), "    2.5");
+  EXPECT_EQ(text(screen, 23, 25, 48), " 3 Flight records converted! ..... press any key");
+  // Two records shown, two pauses of at least 0.2 seconds each.
+  EXPECT_GE(clock.now() - Clock::TimePoint{}, 400ms);
+  EXPECT_LT(clock.now() - Clock::TimePoint{}, 600ms);
+}
+
+TEST_F(RecordDisplay, FirstRecordDrawnHasLightRedHeaders) {
+  writeBytes("LOGBOOK.DAT", record(' ', "zero", "") + record(' ', "second", "1.25") + "E");
+  runTo("10");
+  const Screen& screen = *display.last;
+  EXPECT_EQ(text(screen, 4, 20, 8), "second  ");
+  EXPECT_EQ(attributeAt(screen, 4, 20), attributeOf(12, 0));
+  EXPECT_EQ(text(screen, 6, 45, 8), "  2 Flts");  // the count of the skipped one goes on
+  EXPECT_EQ(text(screen, 6, 68, 7), "    1.3");   // 1.25 rounds half up
+}
+
+TEST(RecordPause, LastsAFifthOfASecondAcrossMidnight) {
+  using std::chrono::milliseconds;
+  for (const milliseconds startOfDay :
+       {milliseconds(12h), milliseconds(24h) - 100ms, milliseconds(24h) - 10ms,
+        milliseconds(18h + 12min + 16s)}) {
+    testing::FakeClock clock;
+    clock.startOfDay = startOfDay;
+    TextConsole console{ConsolePorts{nullptr, nullptr, nullptr, &clock, &silentSpeaker()}};
+    pauseAfterRecord(console);
+    const auto waited = clock.now() - Clock::TimePoint{};
+    EXPECT_GE(waited, 200ms) << startOfDay.count();
+    EXPECT_LT(waited, 230ms) << startOfDay.count();
+  }
+}
+
+}  // namespace
+}  // namespace lbc
