@@ -74,7 +74,10 @@ void installSignalHandlers() {
   }
   for (int signal : kTerminationSignals) install(signal, onTerminationSignal);
   for (int signal : kDisplaySignals) install(signal, onDisplaySignal);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer its own crash report is worth more than the restore.
   for (int signal : kCrashSignals) install(signal, onCrashSignal);
+#endif
 }
 
 int signalWakeFd() { return wakePipe[0]; }

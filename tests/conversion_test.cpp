@@ -81,9 +81,10 @@ TEST_F(Conversion, CapacityAnswers) {
     const char* capacityFile;
   };
   const std::string live = record(' ', 1);
-  for (const Case& c : {Case{"500", 500, " 500 \r\n"}, Case{"2.5", 2, " 2.5 \r\n"},
-                        Case{"  7  ", 7, " 7 \r\n"}, Case{"3e1", 30, " 30 \r\n"},
-                        Case{"&H10", 16, " 16 \r\n"}, Case{"\"12\"", 12, " 12 \r\n"}}) {
+  for (const Case& c :
+       {Case{"500", 500, " 500 \r\n"}, Case{"2.5", 2, " 2.5 \r\n"}, Case{"  7  ", 7, " 7 \r\n"},
+        Case{"3e1", 30, " 30 \r\n"}, Case{"&H10", 16, " 16 \r\n"}, Case{"&O17", 15, " 15 \r\n"},
+        Case{"\"12\"", 12, " 12 \r\n"}}) {
     folder.write("LOGBOOK.DAT", live + emptySlot());
     const ProgramRun result = run(std::string("y\r") + c.answer + "\rk");
     EXPECT_EQ(result.exitStatus, 0) << c.answer << result.output;
