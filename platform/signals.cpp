@@ -14,6 +14,12 @@ namespace {
 constexpr std::array kTerminationSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array kDisplaySignals{SIGWINCH, SIGCONT};
 constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Under AddressSanitizer its own crash report is worth more than the restore.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRestoreOnCrash = false;
+#else
+constexpr bool kRestoreOnCrash = true;
+#endif
 
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t pendingTermination = 0;
@@ -74,10 +80,9 @@ void installSignalHandlers() {
   }
   for (int signal : kTerminationSignals) install(signal, onTerminationSignal);
   for (int signal : kDisplaySignals) install(signal, onDisplaySignal);
-#if !defined(__SANITIZE_ADDRESS__)
-  // Under AddressSanitizer its own crash report is worth more than the restore.
-  for (int signal : kCrashSignals) install(signal, onCrashSignal);
-#endif
+  if (kRestoreOnCrash) {
+    for (int signal : kCrashSignals) install(signal, onCrashSignal);
+  }
 }
 
 int signalWakeFd() { return wakePipe[0]; }
