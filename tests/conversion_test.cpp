@@ -205,6 +205,18 @@ TEST_F(Conversion, DiskFullLeavesTheOldLogbookUnchanged) {
   EXPECT_LE(scratch.size(), 50 * kRecord + 7);
 }
 
+TEST_F(Conversion, WriteProtectedLogbookIsNeverRemoved) {
+  const std::string a = record(' ', 1);
+  folder.write("LOGBOOK.DAT", a);
+  std::filesystem::permissions(folder.path() / "LOGBOOK.DAT", std::filesystem::perms::owner_read);
+  const ProgramRun result = run("y\r2\rk");
+  EXPECT_EQ(result.exitStatus, 75) << result.output;
+  EXPECT_NE(result.output.find("\r\nPath/File access error in module RAZAVIV  at address "),
+            std::string::npos);
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), a);
+  EXPECT_EQ(folder.read("temp.DAT"), slots({converted(a)}, 2));
+}
+
 TEST_F(Conversion, DecliningChangesNothing) {
   folder.write("LOGBOOK.DAT", record(' ', 1));
   for (const char* answer : {"", "n", "yes", "YES", " N "}) {
