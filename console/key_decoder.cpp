@@ -278,6 +278,16 @@ void KeyDecoder::reset() {
   tooLong_ = false;
 }
 
+// Keeps a byte of a sequence; a sequence longer than any known one is
+// remembered as unknown, to be swallowed whole when it ends.
+void KeyDecoder::collect(unsigned char byte) {
+  if (sequence_.size() < kLongestSequence) {
+    sequence_.push_back(static_cast<char>(byte));
+  } else {
+    tooLong_ = true;
+  }
+}
+
 bool KeyDecoder::step(unsigned char byte, std::vector<Key>& keys) {
   switch (state_) {
     case State::kGround:
@@ -306,11 +316,7 @@ bool KeyDecoder::step(unsigned char byte, std::vector<Key>& keys) {
         return true;
       }
       if (byte >= 0x20 && byte <= 0x3F) {  // parameter and intermediate bytes
-        if (sequence_.size() < kLongestSequence) {
-          sequence_.push_back(static_cast<char>(byte));
-        } else {
-          tooLong_ = true;
-        }
+        collect(byte);
         return true;
       }
       if (byte >= 0x40 && byte <= 0x7E) {
@@ -324,11 +330,7 @@ bool KeyDecoder::step(unsigned char byte, std::vector<Key>& keys) {
     case State::kLinuxFunction:
     case State::kSs3:
       if (state_ == State::kSs3 && byte >= '0' && byte <= '9') {
-        if (sequence_.size() < kLongestSequence) {
-          sequence_.push_back(static_cast<char>(byte));
-        } else {
-          tooLong_ = true;
-        }
+        collect(byte);
         return true;
       }
       if (byte >= 0x20 && byte <= 0x7E) {

@@ -51,6 +51,7 @@ class KeyDecoder {
   bool step(unsigned char byte, std::vector<Key>& keys);
   void ground(unsigned char byte, std::vector<Key>& keys);
   void finishSequence(std::vector<Key>& keys);
+  void collect(unsigned char byte);
   void reset();
 
   State state_ = State::kGround;
