@@ -194,11 +194,17 @@ int runProgram(ProgramBody body) {
     enterRawMode(STDIN_FILENO, std::string(kEmergencyBytes));
   }
 
+  // A wait cut short by a resize or a resume shows the screen again.
+  TextConsole* shown = nullptr;
+  const RepaintHook repaint = [&shown] {
+    if (shown) shown->present();
+    handlePendingSignals();  // taken, with or without a display to show them
+  };
   std::unique_ptr<KeySource> keys;
   if (inputIsTerminal) {
-    keys = std::make_unique<TerminalKeySource>(STDIN_FILENO);
+    keys = std::make_unique<TerminalKeySource>(STDIN_FILENO, repaint);
   } else {
-    keys = std::make_unique<RedirectedKeySource>(STDIN_FILENO);
+    keys = std::make_unique<RedirectedKeySource>(STDIN_FILENO, repaint);
   }
   FdByteSink standardOutput(STDOUT_FILENO);
 
@@ -207,6 +213,7 @@ int runProgram(ProgramBody body) {
   ports.redirectedOutput = outputIsTerminal ? nullptr : &standardOutput;
   ports.keys = keys.get();
   TextConsole console(ports);
+  shown = &console;
   if (display) {
     // Runs before the keyboard mode is put back: the last frame, the cursor.
     registerUndo([&display, &console] { display->release(console.screen()); });

@@ -53,6 +53,8 @@ std::optional<Key> TerminalKeySource::nextKey(Timeout timeout) {
     } else if (status == ReadStatus::kEnd) {
       take(decoder_.timeout());
       ended_ = true;
+    } else if (status == ReadStatus::kDisplay && repaint_) {
+      repaint_();
     }
     if (keys_.empty() && limited && Clock::now() >= deadline) return std::nullopt;
   }
@@ -66,7 +68,10 @@ void TerminalKeySource::discardTypedAhead() {
   discardTerminalInput(fd_);
   keys_.clear();
   std::string bytes;
-  while (readWithTimeout(fd_, bytes, std::chrono::milliseconds(0)) == ReadStatus::kBytes) {
+  for (ReadStatus status = ReadStatus::kBytes;
+       status == ReadStatus::kBytes || status == ReadStatus::kDisplay;) {
+    status = readWithTimeout(fd_, bytes, std::chrono::milliseconds(0));
+    if (status == ReadStatus::kDisplay && repaint_) repaint_();
     bytes.clear();
   }
   decoder_ = KeyDecoder{};
@@ -74,14 +79,19 @@ void TerminalKeySource::discardTypedAhead() {
 
 void TerminalKeySource::waitForInput(Timeout timeout) {
   if (!keys_.empty() || ended_) return;
-  waitReadable(fd_, timeout);
+  if (waitReadable(fd_, timeout) == ReadStatus::kDisplay && repaint_) repaint_();
 }
 
 std::optional<Key> RedirectedKeySource::nextKey(Timeout timeout) {
   if (position_ >= bytes_.size() && !ended_) {
     bytes_.erase(0, position_);
     position_ = 0;
-    if (readWithTimeout(fd_, bytes_, timeout) == ReadStatus::kEnd) ended_ = true;
+    ReadStatus status = readWithTimeout(fd_, bytes_, timeout);
+    while (status == ReadStatus::kDisplay) {
+      if (repaint_) repaint_();
+      status = readWithTimeout(fd_, bytes_, timeout);
+    }
+    if (status == ReadStatus::kEnd) ended_ = true;
   }
   if (position_ >= bytes_.size()) return std::nullopt;
   return Key::ofCharacter(static_cast<std::uint8_t>(bytes_[position_++]));
@@ -89,7 +99,7 @@ std::optional<Key> RedirectedKeySource::nextKey(Timeout timeout) {
 
 void RedirectedKeySource::waitForInput(Timeout timeout) {
   if (position_ < bytes_.size() || ended_) return;
-  waitReadable(fd_, timeout);
+  if (waitReadable(fd_, timeout) == ReadStatus::kDisplay && repaint_) repaint_();
 }
 
 }  // namespace lbc

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,10 +29,14 @@ class TerminalDisplay final : public Display {
   TerminalRenderer renderer_;
 };
 
+// What a key source calls when its wait was cut short by a resize or a
+// resume: the screen is shown again, then the wait goes on.
+using RepaintHook = std::function<void()>;
+
 // Keys typed on the terminal, decoded from the bytes it sends.
 class TerminalKeySource final : public KeySource {
  public:
-  explicit TerminalKeySource(int fd) : fd_(fd) {}
+  TerminalKeySource(int fd, RepaintHook repaint) : fd_(fd), repaint_(std::move(repaint)) {}
   std::optional<Key> nextKey(Timeout timeout) override;
   bool inputEnded() const override { return ended_; }
   bool redirected() const override { return false; }
@@ -42,6 +47,7 @@ class TerminalKeySource final : public KeySource {
   void take(std::vector<Key> keys);
 
   int fd_;
+  RepaintHook repaint_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   std::chrono::steady_clock::time_point lastByteTime_{};
@@ -51,7 +57,7 @@ class TerminalKeySource final : public KeySource {
 // A redirected standard input: each byte is the key of that character.
 class RedirectedKeySource final : public KeySource {
  public:
-  explicit RedirectedKeySource(int fd) : fd_(fd) {}
+  RedirectedKeySource(int fd, RepaintHook repaint) : fd_(fd), repaint_(std::move(repaint)) {}
   std::optional<Key> nextKey(Timeout timeout) override;
   bool inputEnded() const override { return ended_ && position_ >= bytes_.size(); }
   bool redirected() const override { return true; }
@@ -60,6 +66,7 @@ class RedirectedKeySource final : public KeySource {
 
  private:
   int fd_;
+  RepaintHook repaint_;
   std::string bytes_;
   std::size_t position_ = 0;
   bool ended_ = false;

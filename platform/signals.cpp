@@ -100,6 +100,12 @@ void actOnTerminationSignal() {
   }
 }
 
+bool wakeForDisplay() {
+  if (wakePipe[0] >= 0) drainWakePipe();
+  actOnTerminationSignal();
+  return pendingResize != 0 || pendingResume != 0;
+}
+
 DisplaySignals handlePendingSignals() {
   if (wakePipe[0] >= 0) drainWakePipe();
   actOnTerminationSignal();

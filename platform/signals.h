@@ -24,6 +24,10 @@ struct DisplaySignals {
 // (and clears) the display events seen since the last call.
 DisplaySignals handlePendingSignals();
 
+// Empties the self-pipe and acts on a termination signal, leaving the display
+// events for handlePendingSignals; true when one of those is waiting.
+bool wakeForDisplay();
+
 // Acts on a pending termination signal (does not return then); cheap, for
 // long runs of work between waits, such as the file transfers.
 void actOnTerminationSignal();

@@ -27,10 +27,12 @@ Deadline deadlineAfter(std::optional<std::chrono::milliseconds> timeout) {
   return std::chrono::steady_clock::now() + *timeout;
 }
 
-// Waits in poll() for `fd` or the signal pipe; false when the deadline passed.
-bool pollReadable(int fd, const Deadline& deadline) {
+enum class Wake { kReadable, kTimeout, kDisplay };
+
+// Waits in poll() for `fd` or the signal pipe.
+Wake pollReadable(int fd, const Deadline& deadline) {
   for (;;) {
-    handlePendingSignals();
+    if (wakeForDisplay()) return Wake::kDisplay;
     int waitMs = -1;
     if (deadline) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(
@@ -41,10 +43,10 @@ bool pollReadable(int fd, const Deadline& deadline) {
     const int count = ::poll(fds, signalWakeFd() >= 0 ? 2 : 1, waitMs);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return true;  // let the read report what is wrong
+      return Wake::kReadable;  // let the read report what is wrong
     }
-    if (fds[0].revents != 0) return true;
-    if (count == 0) return false;
+    if (fds[0].revents != 0) return Wake::kReadable;
+    if (count == 0) return Wake::kTimeout;
   }
 }
 
@@ -124,7 +126,14 @@ ReadStatus readWithTimeout(int fd, std::string& bytes,
                            std::optional<std::chrono::milliseconds> timeout) {
   const Deadline deadline = deadlineAfter(timeout);
   for (;;) {
-    if (!pollReadable(fd, deadline)) return ReadStatus::kTimeout;
+    switch (pollReadable(fd, deadline)) {
+      case Wake::kTimeout:
+        return ReadStatus::kTimeout;
+      case Wake::kDisplay:
+        return ReadStatus::kDisplay;
+      case Wake::kReadable:
+        break;
+    }
     char buffer[512];
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
@@ -137,8 +146,16 @@ ReadStatus readWithTimeout(int fd, std::string& bytes,
   }
 }
 
-void waitReadable(int fd, std::optional<std::chrono::milliseconds> timeout) {
-  pollReadable(fd, deadlineAfter(timeout));
+ReadStatus waitReadable(int fd, std::optional<std::chrono::milliseconds> timeout) {
+  switch (pollReadable(fd, deadlineAfter(timeout))) {
+    case Wake::kTimeout:
+      return ReadStatus::kTimeout;
+    case Wake::kDisplay:
+      return ReadStatus::kDisplay;
+    case Wake::kReadable:
+      break;
+  }
+  return ReadStatus::kBytes;
 }
 
 }  // namespace lbc

@@ -54,14 +54,17 @@ void reapplyRawMode(int fd);
 // Drops the bytes typed ahead on a terminal.
 void discardTerminalInput(int fd);
 
-enum class ReadStatus { kBytes, kTimeout, kEnd };
+// kDisplay: the wait ended early for a resize or a resume, so that the
+// caller can show the screen again before it waits on.
+enum class ReadStatus { kBytes, kTimeout, kEnd, kDisplay };
 
 // Appends what can be read from `fd` to `bytes`, waiting at most `timeout`
-// (nullopt: no limit) in poll(). Pending signals are acted on while waiting.
+// (nullopt: no limit) in poll(). Termination signals are acted on while waiting.
 ReadStatus readWithTimeout(int fd, std::string& bytes,
                            std::optional<std::chrono::milliseconds> timeout);
 
-// Sleeps until `fd` is readable or `timeout` passes; reads nothing.
-void waitReadable(int fd, std::optional<std::chrono::milliseconds> timeout);
+// Sleeps until `fd` is readable (kBytes), `timeout` passes (kTimeout) or the
+// display needs showing again (kDisplay); reads nothing.
+ReadStatus waitReadable(int fd, std::optional<std::chrono::milliseconds> timeout);
 
 }  // namespace lbc

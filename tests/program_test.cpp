@@ -158,6 +158,24 @@ TEST_F(Program, CtrlCAtTheTitleIsABreakStop) {
   EXPECT_FALSE(folder.exists("temp.DAT"));
 }
 
+TEST_F(Program, ResizeRepaintsTheWholeScreen) {
+  PtyHarness pty(options());
+  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  const std::size_t before = pty.transcript().size();
+  pty.resize(30, 100);  // while the program waits for a key
+  ASSERT_TRUE(pty.waitFor(
+      [&](const VtermScreen&) {
+        return pty.transcript().find("\x1b[2J", before) != std::string::npos &&
+               pty.transcript().find("Do You Want", before) != std::string::npos;
+      },
+      PtyHarness::kDefaultLimit, "a full repaint"));
+  EXPECT_TRUE(shows(pty.screen(), 15, 25, "Do You Want to Continue! Y/N <N>", 14, 0));
+  EXPECT_EQ(pty.screen().cursorRow(), 15);
+  EXPECT_EQ(pty.screen().cursorColumn(), 55);
+  pty.sendKeys("\r");
+  EXPECT_EQ(pty.waitForExit(), 0);
+}
+
 TEST_F(Program, SmallTerminalIsAStartUpFailure) {
   PtyOptions o = options();
   o.rows = 24;
