@@ -83,7 +83,9 @@ TEST_F(Program, TitleScreenThenDecliningEndsOnAClearedScreen) {
 TEST_F(Program, ConvertsTheSampleLogbook) {
   PtyHarness pty(options());
   ASSERT_TRUE(pty.waitForText("Y/N <N>"));
-  pty.sendKeys("y\r");
+  pty.sendKeys("y");
+  ASSERT_TRUE(pty.waitForText("Y/N <y>"));  // typed over the N
+  pty.sendKeys("\r");
   ASSERT_TRUE(pty.waitForText("How many flight records do you want-->10000"));
   const VtermScreen& s = pty.screen();
   EXPECT_TRUE(shows(s, 2, 49, "Conversion to Version 2.6", 2, 0));
@@ -153,6 +155,7 @@ TEST_F(Program, CtrlCAtTheTitleIsABreakStop) {
   ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
   EXPECT_NE(pty.screen().rowText(15).find("Y/N <ab*Break*"), std::string::npos)
       << pty.screen().dump();
+  EXPECT_TRUE(pty.screen().rowText(16).starts_with("Hit any key to return to system"));
   EXPECT_EQ(pty.pressUntilExit(" "), 130);
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), examplesFile("LOGBOOK.DAT"));
   EXPECT_FALSE(folder.exists("temp.DAT"));
@@ -174,6 +177,20 @@ TEST_F(Program, ResizeRepaintsTheWholeScreen) {
   EXPECT_EQ(pty.screen().cursorColumn(), 55);
   pty.sendKeys("\r");
   EXPECT_EQ(pty.waitForExit(), 0);
+}
+
+TEST_F(Program, CtrlCAtTheCapacityPromptChangesNoFile) {
+  PtyHarness pty(options());
+  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  pty.sendKeys("y\r");
+  ASSERT_TRUE(pty.waitForText("-->10000"));
+  pty.sendKeys("12\x1b[D\x03");  // the cursor first goes to the end of the line
+  ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
+  EXPECT_NE(pty.screen().rowText(23).find("want-->12*Break*"), std::string::npos)
+      << pty.screen().dump();
+  EXPECT_EQ(pty.pressUntilExit("x"), 130);
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), examplesFile("LOGBOOK.DAT"));
+  EXPECT_FALSE(folder.exists("temp.DAT") || folder.exists("VELM.CFG"));
 }
 
 TEST_F(Program, SmallTerminalIsAStartUpFailure) {
