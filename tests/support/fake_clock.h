@@ -1,8 +1,5 @@
-// A clock for tests: time moves only when the program sleeps or the test
-// says so.
+// A clock for tests: time moves only when the program sleeps.
 #pragma once
-
-#include <vector>
 
 #include "platform/clock.h"
 
@@ -19,13 +16,10 @@ class FakeClock final : public Clock {
   }
   TimePoint now() override { return now_; }
   void sleepUntil(TimePoint deadline) override {
-    sleeps.push_back(deadline - now_);
     if (deadline > now_) now_ = deadline;
   }
-  void advance(std::chrono::milliseconds step) { now_ += step; }
 
   std::chrono::milliseconds startOfDay{0};  // the time of day at the start
-  std::vector<TimePoint::duration> sleeps;
 
  private:
   TimePoint now_{};
