@@ -27,12 +27,11 @@ Deadline deadlineAfter(std::optional<std::chrono::milliseconds> timeout) {
   return std::chrono::steady_clock::now() + *timeout;
 }
 
-enum class Wake { kReadable, kTimeout, kDisplay };
-
-// Waits in poll() for `fd` or the signal pipe.
-Wake pollReadable(int fd, const Deadline& deadline) {
+// Waits in poll() for `fd` or the signal pipe: kBytes when `fd` is readable,
+// kTimeout or kDisplay as for waitReadable.
+ReadStatus pollReadable(int fd, const Deadline& deadline) {
   for (;;) {
-    if (wakeForDisplay()) return Wake::kDisplay;
+    if (wakeForDisplay()) return ReadStatus::kDisplay;
     int waitMs = -1;
     if (deadline) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(
@@ -43,10 +42,10 @@ Wake pollReadable(int fd, const Deadline& deadline) {
     const int count = ::poll(fds, signalWakeFd() >= 0 ? 2 : 1, waitMs);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return Wake::kReadable;  // let the read report what is wrong
+      return ReadStatus::kBytes;  // let the read report what is wrong
     }
-    if (fds[0].revents != 0) return Wake::kReadable;
-    if (count == 0) return Wake::kTimeout;
+    if (fds[0].revents != 0) return ReadStatus::kBytes;
+    if (count == 0) return ReadStatus::kTimeout;
   }
 }
 
@@ -126,13 +125,8 @@ ReadStatus readWithTimeout(int fd, std::string& bytes,
                            std::optional<std::chrono::milliseconds> timeout) {
   const Deadline deadline = deadlineAfter(timeout);
   for (;;) {
-    switch (pollReadable(fd, deadline)) {
-      case Wake::kTimeout:
-        return ReadStatus::kTimeout;
-      case Wake::kDisplay:
-        return ReadStatus::kDisplay;
-      case Wake::kReadable:
-        break;
+    if (const ReadStatus woke = pollReadable(fd, deadline); woke != ReadStatus::kBytes) {
+      return woke;
     }
     char buffer[512];
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -147,15 +141,7 @@ ReadStatus readWithTimeout(int fd, std::string& bytes,
 }
 
 ReadStatus waitReadable(int fd, std::optional<std::chrono::milliseconds> timeout) {
-  switch (pollReadable(fd, deadlineAfter(timeout))) {
-    case Wake::kTimeout:
-      return ReadStatus::kTimeout;
-    case Wake::kDisplay:
-      return ReadStatus::kDisplay;
-    case Wake::kReadable:
-      break;
-  }
-  return ReadStatus::kBytes;
+  return pollReadable(fd, deadlineAfter(timeout));
 }
 
 }  // namespace lbc
