@@ -12,8 +12,6 @@
 #include "converter/converter.h"
 #include "datafiles/screen_image.h"
 #include "datafiles/text_output_file.h"
-#include "platform/files.h"
-#include "platform/signals.h"
 
 namespace lbc {
 namespace {
@@ -53,15 +51,6 @@ void setUpForm(TextConsole& console, const RowLabels& labels) {
   }
 
   writePromptLine(console);
-}
-
-// A scratch file left alone by a run that stopped between the delete and the
-// rename holds the complete new logbook: it becomes the logbook again.
-void recoverLoneScratchFile() {
-  if (!fileExists(kLogbookName) && fileExists(kScratchRenameName)) {
-    renameFile(kScratchRenameName, kLogbookName);
-    syncCurrentFolder();
-  }
 }
 
 // The live records of the old logbook, up to its first "E" slot or the end
@@ -112,7 +101,9 @@ void writeConvertedRecord(const LogbookFile& oldLogbook, LogbookFile& scratch,
 
 void runConversionPass(TextConsole& console, const RowLabels& labels) {
   setUpForm(console, labels);
-  recoverLoneScratchFile();
+  // Before any file is changed: each name of the pass leads to one file.
+  requireUnambiguousNames({kLogbookName, kScratchName, kCapacityFileName});
+  adoptLoneScratchFile(kLogbookName, kScratchRenameName);
   const float recordCapacity = askCapacity(console, countLiveRecords());
 
   // Setting up the new logbook.
@@ -155,13 +146,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
 
   while (console.pollKey().empty()) console.waitForInput();
 
-  {
-    // The pair is never cut in two by a termination signal.
-    const TerminationSignalsHeld held;
-    deleteFile(kLogbookName);
-    renameFile(kScratchRenameName, kLogbookName);
-    syncCurrentFolder();
-  }
+  replaceLogbook(oldLogbook, scratch, kScratchRenameName);
 
   console.setColours(7, 0);
   console.clearScreen();

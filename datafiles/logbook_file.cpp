@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/open_files.h"
+#include "platform/signals.h"
 
 namespace lbc {
 
@@ -61,6 +62,10 @@ bool LogbookFile::isOpen() const { return state_ != nullptr && state_->file.isOp
 const std::string& LogbookFile::name() const {
   static const std::string none;
   return state_ != nullptr ? state_->name : none;
+}
+
+FileIdentity LogbookFile::identity() const {
+  return state_ != nullptr ? state_->file.identity() : FileIdentity{};
 }
 
 LogbookFile::State& LogbookFile::openState(CallSite site) const {
@@ -130,15 +135,50 @@ void closeAllFiles(CallSite site) {
 }
 
 void deleteFile(std::string_view name, CallSite site) {
-  if (isOpenInProgram(name)) raiseFatalError(kFileAlreadyOpen, site);
+  if (isOpenInProgram(name, site)) raiseFatalError(kFileAlreadyOpen, site);
   removeFile(name, site);
 }
 
 void renameFile(std::string_view oldName, std::string_view newName, CallSite site) {
-  if (isOpenInProgram(oldName) || isOpenInProgram(newName)) {
+  if (isOpenInProgram(oldName, site) || isOpenInProgram(newName, site)) {
     raiseFatalError(kFileAlreadyOpen, site);
   }
   renameExistingFile(oldName, newName, site);
+}
+
+void requireUnambiguousNames(std::initializer_list<std::string_view> names, CallSite site) {
+  for (const std::string_view name : names) resolveFileName(name, site);
+}
+
+void adoptLoneScratchFile(std::string_view logbookName, std::string_view scratchName,
+                          CallSite site) {
+  if (fileExists(logbookName, site) || !fileExists(scratchName, site)) return;
+  const TerminationSignalsHeld held;
+  renameFile(scratchName, logbookName, site);
+  syncCurrentFolder(site);
+}
+
+namespace {
+
+// Stops before anything is removed when `name` no longer leads to `file`.
+void requireStillThere(std::string_view name, const LogbookFile& file, CallSite site) {
+  FileIdentity found;
+  if (!identifyFile(name, found, site) || found != file.identity()) {
+    raiseFatalError(kFileNotFound, site);
+  }
+}
+
+}  // namespace
+
+void replaceLogbook(const LogbookFile& oldLogbook, const LogbookFile& newLogbook,
+                    std::string_view scratchName, CallSite site) {
+  requireStillThere(oldLogbook.name(), oldLogbook, site);
+  requireStillThere(scratchName, newLogbook, site);
+  syncCurrentFolder(site);
+  const TerminationSignalsHeld held;
+  deleteFile(oldLogbook.name(), site);
+  renameFile(scratchName, oldLogbook.name(), site);
+  syncCurrentFolder(site);
 }
 
 }  // namespace lbc

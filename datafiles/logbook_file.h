@@ -7,12 +7,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/text.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 
 namespace lbc {
 
@@ -53,6 +55,8 @@ class LogbookFile {
   bool isOpen() const;
   // The name as it was passed when the file was opened.
   const std::string& name() const;
+  // Which file on disk it is; still known after the file is closed.
+  FileIdentity identity() const;
 
   // Fills the record buffer from record n, with zero bytes past the end of
   // the file; gives how many bytes came from the file (190, fewer for a
@@ -92,5 +96,27 @@ void closeAllFiles(CallSite site = CallSite::current());
 void deleteFile(std::string_view name, CallSite site = CallSite::current());
 void renameFile(std::string_view oldName, std::string_view newName,
                 CallSite site = CallSite::current());
+
+// Stops with "File already exists" when any of the names matches more than
+// one entry of its folder: which one is meant cannot be known, so nothing
+// may be deleted, renamed onto or emptied under such a name.
+void requireUnambiguousNames(std::initializer_list<std::string_view> names,
+                             CallSite site = CallSite::current());
+
+// A scratch file with no logbook beside it holds the complete new logbook of
+// a run that stopped between the delete and the rename: it becomes the
+// logbook, with the folder synced.
+void adoptLoneScratchFile(std::string_view logbookName, std::string_view scratchName,
+                          CallSite site = CallSite::current());
+
+// Replaces the old logbook by the new one, both closed: deletes the old one
+// and gives the new one the old one's name, reached through `scratchName`
+// (another spelling of the name it was created under). Before anything is
+// removed, both names must still lead to the files this run worked on
+// ("File not found" otherwise), and the folder is synced so that the new
+// file's entry is on disk before the old one goes. Termination signals wait
+// until both steps are done.
+void replaceLogbook(const LogbookFile& oldLogbook, const LogbookFile& newLogbook,
+                    std::string_view scratchName, CallSite site = CallSite::current());
 
 }  // namespace lbc

@@ -75,7 +75,7 @@ void TextOutputFile::close(CallSite site) {
 }
 
 TextOutputFile openTextOutput(std::string_view name, CallSite site) {
-  if (isOpenInProgram(name)) raiseFatalError(kFileAlreadyOpen, site);
+  if (isOpenInProgram(name, site)) raiseFatalError(kFileAlreadyOpen, site);
   std::shared_ptr<TextOutputFile::State> state;
   try {
     state = std::make_shared<TextOutputFile::State>();

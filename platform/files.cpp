@@ -26,7 +26,7 @@ struct PendingFault {
   int errnoValue = 0;
   int count = 0;
 };
-std::array<PendingFault, 8> pendingFaults{};
+std::array<PendingFault, static_cast<std::size_t>(PosixCall::kCount)> pendingFaults{};
 
 // True, with errno set, when a test asked this call to fail.
 bool takeFault(PosixCall call) {
@@ -42,6 +42,18 @@ int sysOpen(const char* path, int flags) {
   return ::open(path, flags | O_CLOEXEC, 0666);
 }
 
+bool failed(int result) { return result < 0; }
+bool failed(const DIR* result) { return result == nullptr; }
+
+// Calls `call` again for as long as a signal cuts it short.
+template <typename Call>
+auto retryOnSignal(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (!failed(result) || errno != EINTR) return result;
+  }
+}
+
 // -- errno to failure --------------------------------------------------------
 
 // The kinds of call whose refusals are told apart.
@@ -49,12 +61,15 @@ enum class FileCall {
   kOpenUpdate,  // opening for records, read-write with fallbacks, or creating
   kOpenRead,    // opening an existing file to read it
   kOpenWrite,   // opening a text file to write it
-  kTransferAt,  // positioned read or write of records
-  kTransfer,    // sequential read or write, truncation
+  kReadAt,      // positioned read of records
+  kWriteAt,     // positioned write of records
+  kRead,        // sequential read of a stream of text
+  kWrite,       // sequential write of a stream of text, truncation
   kClose,       // syncing and closing an open file
   kDelete,
   kRename,
   kSyncFolder,
+  kLookup,  // finding a name in its folder
 };
 
 // Faults of the disk or device, and lock and sharing refusals: the same
@@ -104,13 +119,19 @@ int failureFor(int err, FileCall call, bool folderMissing) {
       if (isRefusal(err)) return kPathFileAccessError;
       if (isBadName(err)) return kBadFileName;
       return kFileNotFound;  // too many open files among them
-    case FileCall::kTransferAt:
-      if (isNoRoom(err)) return kDiskFull;
+    case FileCall::kReadAt:
+    case FileCall::kWriteAt:
+      if (call == FileCall::kWriteAt && isNoRoom(err)) return kDiskFull;
       if (err == EINVAL || err == ESPIPE || err == EOVERFLOW) return kBadRecordNumber;
       return kPathFileAccessError;
-    case FileCall::kTransfer:
+    case FileCall::kWrite:
     case FileCall::kClose:
       if (isNoRoom(err)) return kDiskFull;
+      return kPathFileAccessError;
+    case FileCall::kLookup:
+      if (isBadName(err)) return kBadFileName;
+      return kPathFileAccessError;
+    case FileCall::kRead:
       return kPathFileAccessError;
     case FileCall::kDelete:
       if (isMissing(err)) return kFileNotFound;
@@ -137,11 +158,16 @@ std::string_view folderPart(std::string_view name) {
   return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1);
 }
 
+// Whether the folder part of a name is known not to exist: it only chooses
+// between "Path not found" and the call's own failure.
 bool folderMissing(std::string_view name) {
   const std::string folder(folderPart(name));
   if (folder.empty()) return false;
   struct stat status {};
-  return ::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode);
+  if (retryOnSignal([&] { return ::stat(folder.c_str(), &status); }) != 0) {
+    return isMissing(errno);
+  }
+  return !S_ISDIR(status.st_mode);
 }
 
 [[noreturn]] void raiseFor(int err, FileCall call, std::string_view name, CallSite site) {
@@ -158,8 +184,62 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
                                             [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-bool entryExists(const std::string& path, struct stat& status) {
-  return ::lstat(path.c_str(), &status) == 0;
+// A fault of the disk or device, or "Disk full": the file in progress is
+// given up before the failure is raised.
+bool isDiskFault(int err) { return deviceFailure(err) != 0 || isNoRoom(err); }
+
+[[noreturn]] void failTransfer(PosixFile& file, int err, FileCall call, CallSite site) {
+  if (isDiskFault(err)) file.releaseQuietly();
+  raiseFatalError(failureFor(err, call, false), site);
+}
+
+[[noreturn]] void raiseLookupFailure(int err, CallSite site) {
+  raiseFatalError(failureFor(err, FileCall::kLookup, false), site);
+}
+
+// stat (following links) or lstat of an entry; false when there is none.
+bool statEntry(const std::string& path, struct stat& status, bool followLinks, CallSite site) {
+  const int result = retryOnSignal([&] {
+    if (takeFault(PosixCall::kStat)) return -1;
+    return followLinks ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+  });
+  if (result == 0) return true;
+  if (isMissing(errno)) return false;
+  raiseLookupFailure(errno, site);
+}
+
+// The entries of `folder` (empty: the current folder) whose names equal
+// `base` when ASCII case is ignored. A listing cut short by a signal is
+// started again.
+std::vector<std::string> entriesMatching(const std::string& folder, std::string_view base,
+                                         CallSite site) {
+  for (;;) {
+    DIR* directory = retryOnSignal([&]() -> DIR* {
+      if (takeFault(PosixCall::kList)) return nullptr;
+      return ::opendir(folder.empty() ? "." : folder.c_str());
+    });
+    if (directory == nullptr) {
+      if (isMissing(errno)) return {};  // the folder itself is missing
+      raiseLookupFailure(errno, site);
+    }
+    std::vector<std::string> matches;
+    int err = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = takeFault(PosixCall::kList) ? nullptr : ::readdir(directory);
+      if (entry == nullptr) {
+        err = errno;
+        break;
+      }
+      const std::string_view entryName(entry->d_name);
+      if (entryName == "." || entryName == "..") continue;
+      if (equalIgnoringAsciiCase(entryName, base)) matches.emplace_back(entryName);
+    }
+    ::closedir(directory);
+    if (err == EINTR) continue;
+    if (err != 0) raiseLookupFailure(err, site);
+    return matches;
+  }
 }
 
 FileIdentity identityOf(const struct stat& status) {
@@ -275,7 +355,7 @@ std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into,
                       static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (moved < 0) {
       if (errno == EINTR) continue;
-      raiseFatalError(failureFor(errno, FileCall::kTransferAt, false), site);
+      failTransfer(*this, errno, FileCall::kReadAt, site);
     }
     if (moved == 0) break;  // the end of the file
     done += static_cast<std::size_t>(moved);
@@ -296,7 +376,7 @@ std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t
     if (moved < 0) {
       if (errno == EINTR) continue;
       if (isNoRoom(errno)) break;
-      raiseFatalError(failureFor(errno, FileCall::kTransferAt, false), site);
+      failTransfer(*this, errno, FileCall::kWriteAt, site);
     }
     if (moved == 0) break;
     done += static_cast<std::size_t>(moved);
@@ -324,7 +404,7 @@ TransferOutcome PosixFile::tryReadNext(std::span<std::uint8_t> into) {
 
 std::size_t PosixFile::readNext(std::span<std::uint8_t> into, CallSite site) {
   const TransferOutcome outcome = tryReadNext(into);
-  if (outcome.refused) raiseFatalError(failureFor(errno, FileCall::kTransfer, false), site);
+  if (outcome.refused) failTransfer(*this, errno, FileCall::kRead, site);
   return outcome.count;
 }
 
@@ -337,7 +417,7 @@ std::size_t PosixFile::writeNext(std::span<const std::uint8_t> from, CallSite si
     if (moved < 0) {
       if (errno == EINTR) continue;
       if (isNoRoom(errno)) break;
-      raiseFatalError(failureFor(errno, FileCall::kTransfer, false), site);
+      failTransfer(*this, errno, FileCall::kWrite, site);
     }
     if (moved == 0) break;
     done += static_cast<std::size_t>(moved);
@@ -349,14 +429,15 @@ void PosixFile::truncate(std::int64_t length, CallSite site) {
   while (takeFault(PosixCall::kTruncate)
              ? true
              : ::ftruncate(descriptor_, static_cast<off_t>(length)) != 0) {
-    if (errno != EINTR) raiseFatalError(failureFor(errno, FileCall::kTransfer, false), site);
+    if (errno != EINTR) failTransfer(*this, errno, FileCall::kWrite, site);
   }
 }
 
 void PosixFile::sync(CallSite site) {
-  if (!regular_) return;  // a device or pipe has nothing to keep
+  // A device or pipe has nothing to keep; a released file was given up.
+  if (!regular_ || descriptor_ < 0) return;
   while (takeFault(PosixCall::kSync) ? true : ::fsync(descriptor_) != 0) {
-    if (errno != EINTR) raiseFatalError(failureFor(errno, FileCall::kClose, false), site);
+    if (errno != EINTR) failTransfer(*this, errno, FileCall::kClose, site);
   }
 }
 
@@ -387,10 +468,10 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   ignoreFileSizeSignal();
   const FileCall call = openCallFor(mode);
   if (!isValidName(name)) raiseFatalError(kBadFileName, site);
-  const std::string path = resolveFileName(name);
+  const std::string path = resolveFileName(name, site);
 
   struct stat status {};
-  const bool exists = ::stat(path.c_str(), &status) == 0;
+  const bool exists = statEntry(path, status, true, site);
   if (exists && S_ISDIR(status.st_mode)) raiseFor(EISDIR, call, path, site);
   const bool readOnly = exists && isReadOnlyFile(status);
   if (readOnly && (mode == OpenMode::kCreateEmpty || mode == OpenMode::kWriteReplace)) {
@@ -400,15 +481,15 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   int descriptor = -1;
   FileAccess access = FileAccess::kReadOnly;
   for (const OpenAttempt& attempt : attemptsFor(mode, readOnly)) {
-    do {
-      descriptor = sysOpen(path.c_str(), attempt.flags);
-    } while (descriptor < 0 && errno == EINTR);
+    descriptor = retryOnSignal([&] { return sysOpen(path.c_str(), attempt.flags); });
     access = attempt.access;
     if (descriptor >= 0 || !fallsBack(errno)) break;
   }
   if (descriptor < 0) raiseFor(errno, call, path, site);
 
-  const bool known = ::fstat(descriptor, &status) == 0;
+  const bool known = retryOnSignal([&] {
+                       return takeFault(PosixCall::kStat) ? -1 : ::fstat(descriptor, &status);
+                     }) == 0;
   const int err = !known ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
   if (err != 0) {
     ::close(descriptor);
@@ -417,68 +498,59 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   return PosixFile(descriptor, access, identityOf(status), S_ISREG(status.st_mode));
 }
 
-std::string resolveFileName(std::string_view name) {
+std::string resolveFileName(std::string_view name, CallSite site) {
   const std::string given(name);
-  struct stat status {};
-  if (!isValidName(name) || entryExists(given, status)) return given;
+  if (!isValidName(name)) return given;
   const std::string folder(folderPart(name));
   const std::string_view base = name.substr(folder.size());
   if (base.empty()) return given;
-
-  DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (directory == nullptr) return given;
-  std::string best;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string_view entryName(entry->d_name);
-    if (entryName == "." || entryName == "..") continue;
-    // Of several names that differ only in case, the same one every time.
-    if (equalIgnoringAsciiCase(entryName, base) && (best.empty() || entryName < best)) {
-      best = entryName;
-    }
-  }
-  ::closedir(directory);
-  return best.empty() ? given : folder + best;
+  const std::vector<std::string> matches = entriesMatching(folder, base, site);
+  if (matches.size() > 1) raiseFatalError(kFileAlreadyExists, site);
+  return matches.empty() ? given : folder + matches.front();
 }
 
-bool fileExists(std::string_view name) {
+bool fileExists(std::string_view name, CallSite site) {
   if (!isValidName(name)) return false;
   struct stat status {};
-  return ::stat(resolveFileName(name).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+  return statEntry(resolveFileName(name, site), status, true, site) && !S_ISDIR(status.st_mode);
 }
 
-bool identifyFile(std::string_view name, FileIdentity& identity) {
+bool identifyFile(std::string_view name, FileIdentity& identity, CallSite site) {
   if (!isValidName(name)) return false;
   struct stat status {};
-  if (::stat(resolveFileName(name).c_str(), &status) != 0) return false;
+  if (!statEntry(resolveFileName(name, site), status, true, site)) return false;
   identity = identityOf(status);
   return true;
 }
 
 void removeFile(std::string_view name, CallSite site) {
   if (!isValidName(name)) raiseFatalError(kBadFileName, site);
-  const std::string path = resolveFileName(name);
+  const std::string path = resolveFileName(name, site);
   struct stat status {};
-  if (!entryExists(path, status)) raiseFor(errno, FileCall::kDelete, path, site);
+  if (!statEntry(path, status, false, site)) raiseFor(ENOENT, FileCall::kDelete, path, site);
   if (S_ISDIR(status.st_mode) || isReadOnlyFile(status)) {
     raiseFatalError(kPathFileAccessError, site);
   }
-  if (takeFault(PosixCall::kUnlink) || ::unlink(path.c_str()) != 0) {
+  if (retryOnSignal([&] { return takeFault(PosixCall::kUnlink) ? -1 : ::unlink(path.c_str()); }) !=
+      0) {
     raiseFor(errno, FileCall::kDelete, path, site);
   }
 }
 
 void renameExistingFile(std::string_view oldName, std::string_view newName, CallSite site) {
   if (!isValidName(oldName) || !isValidName(newName)) raiseFatalError(kBadFileName, site);
-  const std::string oldPath = resolveFileName(oldName);
-  const std::string newPath = resolveFileName(newName);
+  const std::string oldPath = resolveFileName(oldName, site);
+  const std::string newPath = resolveFileName(newName, site);
   struct stat status {};
-  if (!entryExists(oldPath, status)) raiseFor(errno, FileCall::kRename, oldPath, site);
-  if (entryExists(newPath, status)) raiseFatalError(kFileAlreadyExists, site);
-  if (errno != ENOENT) raiseFor(errno, FileCall::kRename, newPath, site);
+  if (!statEntry(oldPath, status, false, site)) raiseFor(ENOENT, FileCall::kRename, oldPath, site);
+  if (statEntry(newPath, status, false, site)) raiseFatalError(kFileAlreadyExists, site);
   if (folderMissing(newPath)) raiseFatalError(kPathNotFound, site);
   // The check above keeps rename from replacing a file of the new name; the
   // program is alone in its folder while it renames.
-  if (takeFault(PosixCall::kRename) || ::rename(oldPath.c_str(), newPath.c_str()) != 0) {
+  const int result = retryOnSignal([&] {
+    return takeFault(PosixCall::kRename) ? -1 : ::rename(oldPath.c_str(), newPath.c_str());
+  });
+  if (result != 0) {
     const int err = errno;
     raiseFatalError(
         failureFor(err, FileCall::kRename,
@@ -488,11 +560,16 @@ void renameExistingFile(std::string_view oldName, std::string_view newName, Call
 }
 
 void syncCurrentFolder(CallSite site) {
-  int descriptor = -1;
-  do {
-    descriptor = sysOpen(".", O_RDONLY | O_DIRECTORY);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) raiseFatalError(failureFor(errno, FileCall::kSyncFolder, false), site);
+  const int descriptor = retryOnSignal([] { return sysOpen(".", O_RDONLY | O_DIRECTORY); });
+  if (descriptor < 0) {
+    // A folder that may be written but not read: its entries still reach
+    // the disk with the rest of the file system.
+    if (errno == EACCES || errno == EPERM) {
+      ::sync();
+      return;
+    }
+    raiseFatalError(failureFor(errno, FileCall::kSyncFolder, false), site);
+  }
   PosixFile folder(descriptor, FileAccess::kReadOnly, FileIdentity{}, true);
   while (takeFault(PosixCall::kSync) ? true : ::fsync(descriptor) != 0) {
     if (errno == EINTR) continue;

@@ -68,7 +68,9 @@ class PosixFile {
   // Positioned transfers. A read gives fewer bytes only at the end of the
   // file; a write gives fewer only when the disk or the file-size limit has no
   // more room. Every other refusal raises its failure ("Bad record number"
-  // for a position the file cannot take).
+  // for a position the file cannot take). A fault of the disk or device
+  // releases the file before it is raised, so a fault that persists is
+  // reported once, not again when the file is closed.
   std::size_t readAt(std::int64_t offset, std::span<std::uint8_t> into,
                      CallSite site = CallSite::current());
   std::size_t writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
@@ -81,7 +83,7 @@ class PosixFile {
   std::size_t writeNext(std::span<const std::uint8_t> from, CallSite site = CallSite::current());
 
   void truncate(std::int64_t length, CallSite site = CallSite::current());
-  // Puts what was written on stable storage.
+  // Puts what was written on stable storage; nothing for a released file.
   void sync(CallSite site = CallSite::current());
   // Releases the descriptor first, then raises any refusal of the close.
   void close(CallSite site = CallSite::current());
@@ -113,16 +115,23 @@ class ReleaseOnExit {
 // opening when the system refuses.
 PosixFile openFile(std::string_view name, OpenMode mode, CallSite site = CallSite::current());
 
-// The name under which `name` is found in its folder: the name itself when an
-// entry of exactly that name exists, else the one entry that matches it
-// ignoring ASCII case, else the name as given (a new file).
-std::string resolveFileName(std::string_view name);
+// Name lookups. File names are not case-sensitive, so every lookup lists
+// the name's folder and every spelling of a name reaches the same entry. A
+// lookup that fails for any reason but "no such entry" stops the program with
+// that reason (it is never taken for a missing file); EINTR is retried. When
+// several entries match one name, which of them is meant cannot be known:
+// "File already exists", before anything is done with any of them.
+
+// The name under which `name` is found in its folder: the one entry that
+// matches it ignoring ASCII case, else the name as given (a new file).
+std::string resolveFileName(std::string_view name, CallSite site = CallSite::current());
 
 // Whether `name` leads to an existing file other than a folder.
-bool fileExists(std::string_view name);
+bool fileExists(std::string_view name, CallSite site = CallSite::current());
 
 // The identity of the file `name` leads to; false when there is none.
-bool identifyFile(std::string_view name, FileIdentity& identity);
+bool identifyFile(std::string_view name, FileIdentity& identity,
+                  CallSite site = CallSite::current());
 
 // Removes the file. A file whose owner may not write it is read-only and is
 // not removed ("Path/File access error").
@@ -132,7 +141,9 @@ void removeFile(std::string_view name, CallSite site = CallSite::current());
 void renameExistingFile(std::string_view oldName, std::string_view newName,
                         CallSite site = CallSite::current());
 
-// Puts the entries of the current folder on stable storage (after a rename).
+// Puts the entries of the current folder on stable storage. A folder that
+// may be written but not read cannot be opened to sync it; then the whole
+// file system is synced instead.
 void syncCurrentFolder(CallSite site = CallSite::current());
 
 // Called before every positioned transfer, so that a long run of them (the
@@ -152,6 +163,9 @@ enum class PosixCall : std::uint8_t {
   kClose,
   kUnlink,
   kRename,
+  kStat,  // stat, lstat and fstat
+  kList,  // opening and reading a folder's entries
+  kCount,
 };
 void failNextPosixCall(PosixCall call, int errnoValue, int times = 1);
 void clearPosixFaults();

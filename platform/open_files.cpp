@@ -41,9 +41,9 @@ void closeFirstOpenFile(CallSite site) {
   file->closeOut(site);
 }
 
-bool isOpenInProgram(std::string_view name) {
+bool isOpenInProgram(std::string_view name, CallSite site) {
   FileIdentity identity;
-  if (!identifyFile(name, identity)) return false;
+  if (!identifyFile(name, identity, site)) return false;
   const auto& files = openFiles();
   return std::any_of(files.begin(), files.end(),
                      [&](const auto& file) { return file->identity() == identity; });

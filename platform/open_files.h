@@ -41,6 +41,6 @@ bool anyOpenFile();
 void closeFirstOpenFile(CallSite site = CallSite::current());
 
 // Whether the file that `name` leads to is open in the program.
-bool isOpenInProgram(std::string_view name);
+bool isOpenInProgram(std::string_view name, CallSite site = CallSite::current());
 
 }  // namespace lbc

@@ -29,23 +29,71 @@ TEST_F(FilesTest, NamesAreFoundWithoutRegardToCase) {
   struct Case {
     std::vector<std::string> entries;
     std::string asked;
-    std::string resolved;
+    std::string resolved;  // empty: several entries match, none is taken
   };
   const std::vector<Case> cases = {
       {{"temp.DAT"}, "TEMP.DAT", "temp.DAT"},
       {{"logbook.dat"}, "LOGBOOK.DAT", "logbook.dat"},
-      {{"LOGBOOK.DAT", "logbook.dat"}, "logbook.dat", "logbook.dat"},  // exact first
-      {{"Custom.Log", "CUSTOM.log"}, "custom.log", "CUSTOM.log"},      // the same one each time
-      {{"other.dat"}, "TEMP.DAT", "TEMP.DAT"},                         // a new file as given
+      {{"LOGBOOK.DAT", "logbook.dat"}, "logbook.dat", ""},  // not even the exact one
+      {{"Custom.Log", "CUSTOM.log"}, "custom.log", ""},
+      {{"TEMP.DAT", "temp.DAT"}, "VELM.CFG", "VELM.CFG"},  // others may be ambiguous
+      {{"other.dat"}, "TEMP.DAT", "TEMP.DAT"},             // a new file as given
       {{"sub/Pilot.bld"}, "sub/PILOT.BLD", "sub/Pilot.bld"},
+      {{}, "nofolder/A.DAT", "nofolder/A.DAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
     std::filesystem::create_directory("sub");
     for (const std::string& entry : c.entries) writeBytes(entry, "x");
-    EXPECT_EQ(resolveFileName(c.asked), c.resolved);
+    if (c.resolved.empty()) {
+      EXPECT_EQ(errorOf([&] { resolveFileName(c.asked); }), kFileAlreadyExists);
+      EXPECT_EQ(errorOf([&] { fileExists(c.asked); }), kFileAlreadyExists);
+    } else {
+      EXPECT_EQ(resolveFileName(c.asked), c.resolved);
+    }
     for (const std::string& entry : c.entries) std::filesystem::remove(entry);
   }
+}
+
+// A lookup that fails is never taken for a missing file: it stops with its
+// reason, and one cut short by a signal is made again.
+TEST_F(FilesTest, AFailingLookupIsAFailureNeverNotFound) {
+  writeBytes("TEMP.DAT", "x");
+  struct Case {
+    const char* name;
+    PosixCall failing;
+    int errnoValue;
+    int expected;
+  };
+  const Case cases[] = {
+      {"stat EIO", PosixCall::kStat, EIO, kDeviceIoError},
+      {"stat EACCES", PosixCall::kStat, EACCES, kPathFileAccessError},
+      {"stat ENOMEM", PosixCall::kStat, ENOMEM, kOutOfMemory},
+      {"listing EIO", PosixCall::kList, EIO, kDeviceIoError},
+      {"listing EACCES", PosixCall::kList, EACCES, kPathFileAccessError},
+      {"stat EINTR", PosixCall::kStat, EINTR, 0},
+      {"listing EINTR", PosixCall::kList, EINTR, 0},
+  };
+  const std::function<void()> lookups[] = {
+      [] { EXPECT_TRUE(fileExists("temp.dat")); },
+      [] {
+        FileIdentity identity;
+        EXPECT_TRUE(identifyFile("temp.dat", identity));
+      },
+      [] { EXPECT_EQ(resolveFileName("temp.dat"), "TEMP.DAT"); },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t lookup = 0; lookup < std::size(lookups); ++lookup) {
+      if (c.failing == PosixCall::kStat && lookup == 2) continue;  // a listing only
+      SCOPED_TRACE(lookup);
+      // Twice for a listing: a cut opening is retried, then a cut reading.
+      failNextPosixCall(c.failing, c.errnoValue, c.failing == PosixCall::kList ? 2 : 1);
+      EXPECT_EQ(errorOf(lookups[lookup]), c.expected);
+      clearPosixFaults();
+    }
+  }
+  EXPECT_EQ(readBytes("TEMP.DAT"), "x");
 }
 
 TEST_F(FilesTest, FileExistsFollowsCaseRuleAndPassesOverFolders) {
