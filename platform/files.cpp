@@ -209,36 +209,31 @@ bool statEntry(const std::string& path, struct stat& status, bool followLinks, C
 }
 
 // The entries of `folder` (empty: the current folder) whose names equal
-// `base` when ASCII case is ignored. A listing cut short by a signal is
-// started again.
+// `base` when ASCII case is ignored.
 std::vector<std::string> entriesMatching(const std::string& folder, std::string_view base,
                                          CallSite site) {
+  DIR* directory = retryOnSignal([&]() -> DIR* {
+    if (takeFault(PosixCall::kList)) return nullptr;
+    return ::opendir(folder.empty() ? "." : folder.c_str());
+  });
+  if (directory == nullptr) {
+    if (isMissing(errno)) return {};  // the folder itself is missing
+    raiseLookupFailure(errno, site);
+  }
+  std::vector<std::string> matches;
   for (;;) {
-    DIR* directory = retryOnSignal([&]() -> DIR* {
-      if (takeFault(PosixCall::kList)) return nullptr;
-      return ::opendir(folder.empty() ? "." : folder.c_str());
-    });
-    if (directory == nullptr) {
-      if (isMissing(errno)) return {};  // the folder itself is missing
-      raiseLookupFailure(errno, site);
+    errno = 0;
+    const dirent* entry = takeFault(PosixCall::kList) ? nullptr : ::readdir(directory);
+    if (entry == nullptr) {
+      const int err = errno;
+      if (err == EINTR) continue;  // the listing goes on where it was
+      ::closedir(directory);
+      if (err != 0) raiseLookupFailure(err, site);
+      return matches;
     }
-    std::vector<std::string> matches;
-    int err = 0;
-    for (;;) {
-      errno = 0;
-      const dirent* entry = takeFault(PosixCall::kList) ? nullptr : ::readdir(directory);
-      if (entry == nullptr) {
-        err = errno;
-        break;
-      }
-      const std::string_view entryName(entry->d_name);
-      if (entryName == "." || entryName == "..") continue;
-      if (equalIgnoringAsciiCase(entryName, base)) matches.emplace_back(entryName);
-    }
-    ::closedir(directory);
-    if (err == EINTR) continue;
-    if (err != 0) raiseLookupFailure(err, site);
-    return matches;
+    const std::string_view entryName(entry->d_name);
+    if (entryName == "." || entryName == "..") continue;
+    if (equalIgnoringAsciiCase(entryName, base)) matches.emplace_back(entryName);
   }
 }
 

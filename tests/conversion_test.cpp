@@ -2,9 +2,11 @@
 // it leaves behind for each kind of old logbook and capacity answer.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "support/logbook_records.h"
 #include "support/program_run.h"
 
 namespace lbc {
@@ -13,37 +15,11 @@ namespace {
 using testing::ProgramRun;
 using testing::ScratchFolder;
 
-constexpr std::size_t kRecord = 190;
-
-// A record with type code `code`, a recognisable body, and item 6 (the
-// five bytes at offset 42) blank, so that it converts without being shown.
-std::string record(char code, int serial) {
-  std::string bytes(kRecord, ' ');
-  bytes[0] = code;
-  const std::string tag = "flight " + std::to_string(serial);
-  bytes.replace(1, tag.size(), tag);
-  bytes[100] = static_cast<char>(serial);  // a byte that is no character
-  bytes[189] = '\0';
-  return bytes;
-}
-
-std::string emptySlot() {
-  std::string bytes(kRecord, '\0');
-  bytes[0] = 'E';
-  return bytes;
-}
-
-std::string converted(std::string old) {
-  old[0] = 'F';
-  return old;
-}
-
-std::string slots(const std::vector<std::string>& records, std::size_t capacity) {
-  std::string file;
-  for (const std::string& r : records) file += r;
-  while (file.size() < capacity * kRecord) file += emptySlot();
-  return file;
-}
+using testing::converted;
+using testing::emptySlot;
+using testing::record;
+using testing::slots;
+constexpr std::size_t kRecord = testing::kRecordBytes;
 
 struct Conversion : ::testing::Test {
   void SetUp() override {
@@ -51,7 +27,11 @@ struct Conversion : ::testing::Test {
     folder.write("CUSTOM.LOG", "");
   }
   ProgramRun run(const std::string& keys, std::optional<long> sizeLimit = std::nullopt) {
-    return testing::runProgramRedirected({folder.path(), keys, sizeLimit});
+    testing::ProgramRunOptions options;
+    options.folder = folder.path();
+    options.input = keys;
+    options.fileSizeLimit = sizeLimit;
+    return testing::runProgramRedirected(options);
   }
   ScratchFolder folder;
 };
@@ -172,6 +152,36 @@ TEST_F(Conversion, LeftoverScratchFileHasNoEffect) {
   EXPECT_EQ(result.exitStatus, 0) << result.output;
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), slots({converted(a)}, 3));
   EXPECT_FALSE(folder.exists("TEMP.DAT") || folder.exists("temp.DAT"));
+}
+
+// Two entries that differ only in case are one name: which of them a step
+// would reach cannot be known, so the pass stops before it changes anything.
+TEST_F(Conversion, SeveralSpellingsOfOneNameStopBeforeAnythingChanges) {
+  const std::string a = record(' ', 1);
+  const std::map<std::string, std::string> cases[] = {
+      {{"LOGBOOK.DAT", a}, {"TEMP.DAT", "stale"}, {"temp.DAT", slots({converted(a)}, 3)}},
+      {{"LOGBOOK.DAT", a}, {"logbook.dat", record('x', 2)}},
+      {{"TEMP.DAT", slots({converted(a)}, 3)}, {"Temp.dat", "stale"}},
+      {{"LOGBOOK.DAT", a}, {"VELM.CFG", " 3 \r\n"}, {"velm.cfg", "other"}},
+  };
+  for (const auto& files : cases) {
+    SCOPED_TRACE(files.rbegin()->first);
+    ScratchFolder own;
+    own.write("PILOT.BLD", std::string("\xFD\x00\xB8\x00\x00\x00\x00", 7));
+    own.write("CUSTOM.LOG", "");
+    for (const auto& [name, bytes] : files) own.write(name, bytes);
+    const ProgramRun result = testing::runProgramRedirected(own.path(), "y\r3\rk");
+    EXPECT_EQ(result.exitStatus, 58) << result.output;
+    EXPECT_NE(result.output.find("\r\nFile already exists in module RAZAVIV  at address "),
+              std::string::npos);
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(own.path())) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(entries, files.size() + 2);
+    for (const auto& [name, bytes] : files) EXPECT_EQ(own.read(name), bytes) << name;
+  }
 }
 
 TEST_F(Conversion, LoneScratchFileBecomesTheLogbook) {

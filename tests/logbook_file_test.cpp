@@ -209,6 +209,34 @@ TEST_F(LogbookFileTest, DiskFullClosesTheFileBeforeTheReport) {
   EXPECT_EQ(readBytes("temp.DAT").size(), 190u);  // what was written before stays
 }
 
+// A fault of the disk gives up the file at once, so that a fault that
+// persists is not met again, and reported again, when the file is closed.
+TEST_F(LogbookFileTest, ADiskFaultReleasesTheFileBeforeTheReport) {
+  struct Case {
+    const char* name;
+    PosixCall failing;
+    int errnoValue;
+    int expected;
+  };
+  for (const Case& c : {Case{"write fault", PosixCall::kWrite, EIO, kDeviceIoError},
+                        Case{"read fault", PosixCall::kRead, EIO, kDeviceIoError},
+                        Case{"locked", PosixCall::kWrite, EAGAIN, kPermissionDenied}}) {
+    SCOPED_TRACE(c.name);
+    LogbookFile file = createLogbookFile("temp.DAT");
+    file.writeRecord(1);
+    failNextPosixCall(c.failing, c.errnoValue);
+    EXPECT_EQ(errorOf([&] {
+                if (c.failing == PosixCall::kRead) file.readRecord(1);
+                file.writeRecord(2);
+              }),
+              c.expected);
+    EXPECT_FALSE(file.isOpen());
+    failNextPosixCall(PosixCall::kSync, EIO);  // the same fault, still there
+    EXPECT_EQ(errorOf([] { closeAllFiles(); }), 0);
+    clearPosixFaults();
+  }
+}
+
 TEST_F(LogbookFileTest, AWrittenFileIsSyncedWhenClosedAndAReadOneIsNot) {
   LogbookFile read = openLogbookFile("LOGBOOK.DAT");
   read.readRecord(1);

@@ -239,8 +239,8 @@ TEST_F(Program, RedirectedRunWritesTextsAndReportsToOutput) {
 
 TEST(ProgramReport, LocationIsTheSameInEveryRun) {
   ScratchFolder folder;
-  const auto first = testing::runProgramRedirected({folder.path(), "", std::nullopt});
-  const auto second = testing::runProgramRedirected({folder.path(), "", std::nullopt});
+  const auto first = testing::runProgramRedirected(folder.path(), "");
+  const auto second = testing::runProgramRedirected(folder.path(), "");
   EXPECT_EQ(first.exitStatus, 53);
   const std::string prefix = "\r\nFile not found in module RAZAVIV  at address ";
   ASSERT_TRUE(first.output.starts_with(prefix)) << first.output;
@@ -250,12 +250,12 @@ TEST(ProgramReport, LocationIsTheSameInEveryRun) {
 
   // A short label file fails at the same call, the missing form at another.
   folder.write("CUSTOM.LOG", "one,two");
-  const auto shortLabels = testing::runProgramRedirected({folder.path(), "", std::nullopt});
+  const auto shortLabels = testing::runProgramRedirected(folder.path(), "");
   EXPECT_EQ(shortLabels.exitStatus, 62);
   EXPECT_TRUE(shortLabels.output.starts_with("\r\nInput past end of file in module RAZAVIV  at "));
   EXPECT_TRUE(shortLabels.output.ends_with(first.output.substr(first.output.size() - 6)));
   folder.write("CUSTOM.LOG", "");
-  const auto noForm = testing::runProgramRedirected({folder.path(), "y\r", std::nullopt});
+  const auto noForm = testing::runProgramRedirected(folder.path(), "y\r");
   EXPECT_EQ(noForm.exitStatus, 53);
   EXPECT_FALSE(noForm.output.ends_with(first.output.substr(first.output.size() - 6)));
 }

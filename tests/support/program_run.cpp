@@ -1,6 +1,7 @@
 #include "support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,12 @@ ProgramRun runProgramRedirected(const ProgramRunOptions& options) {
   io.write("stdin", options.input);
   const std::string inputPath = (io.path() / "stdin").string();
   const std::string outputPath = (io.path() / "stdout").string();
+  // Made before the fork: the child of a threaded test may not allocate.
+  std::vector<std::string> environment = options.environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -32,7 +39,12 @@ ProgramRun runProgramRedirected(const ProgramRunOptions& options) {
                          static_cast<rlim_t>(*options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execl(LBC_PROGRAM_PATH, LBC_PROGRAM_PATH, static_cast<char*>(nullptr));
+    if (options.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
+      _exit(122);
+    }
+    char* const argv[] = {const_cast<char*>(LBC_PROGRAM_PATH), nullptr};
+    execve(LBC_PROGRAM_PATH, argv, envp.data());
     _exit(121);
   }
   int status = 0;
@@ -42,6 +54,13 @@ ProgramRun runProgramRedirected(const ProgramRunOptions& options) {
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.output = io.read("stdout");
   return run;
+}
+
+ProgramRun runProgramRedirected(const std::filesystem::path& folder, const std::string& input) {
+  ProgramRunOptions options;
+  options.folder = folder;
+  options.input = input;
+  return runProgramRedirected(options);
 }
 
 ScratchFolder::ScratchFolder() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lbc::testing {
 
@@ -15,11 +16,14 @@ struct ProgramRun {
 
 struct ProgramRunOptions {
   std::filesystem::path folder;
-  std::string input;                  // standard input, from a file
-  std::optional<long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
+  std::string input;                     // standard input, from a file
+  std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in bytes
+  std::vector<std::string> environment;  // NAME=VALUE, added to the test's own
+  std::optional<unsigned> user;          // run as this user and group id (as root)
 };
 
 ProgramRun runProgramRedirected(const ProgramRunOptions& options);
+ProgramRun runProgramRedirected(const std::filesystem::path& folder, const std::string& input);
 
 // A fresh empty folder under the system's temporary folder, removed with
 // everything in it when the object goes.

@@ -1,0 +1,350 @@
+// The fault walk: a whole conversion, run again and again with one of its
+// file-system calls failing (once, or from then on) or with the process
+// killed before it, for every call in turn. After every run the logbook must
+// be whole: the old one or the complete new one, or, only when the run was
+// cut between the delete and the rename, the complete new one under the
+// scratch name. A second run without faults must then end with the complete
+// new logbook. The failures reported must be those the errno tables give.
+//
+// The faults come from a shim loaded into the real program (LD_PRELOAD); it
+// is not built under the sanitizers, and the walk is skipped there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/logbook_records.h"
+#include "support/program_run.h"
+
+namespace lbc {
+namespace {
+
+using testing::converted;
+using testing::emptySlot;
+using testing::ProgramRun;
+using testing::record;
+using testing::ScratchFolder;
+using testing::slots;
+
+constexpr const char* kKeys = "y\r4\rk";  // go on, a capacity of 4, the last key
+constexpr const char* kCapacityFile = " 4 \r\n";
+constexpr const char* kReportTail = " in module RAZAVIV  at address ";
+
+struct Fixture {
+  const char* name;
+  std::map<std::string, std::string> files;  // besides the form and the labels
+  std::string oldLogbook;                    // what the logbook holds before
+  std::string newLogbook;                    // what the conversion makes of it
+};
+
+std::vector<Fixture> fixtures() {
+  const std::string a = record(' ', 1), b = record('x', 2), c = record(' ', 3);
+  const std::string plain = a + record('D', 9) + b + emptySlot() + c;
+  const std::string made = slots({converted(a), converted(b)}, 4);
+  return {
+      {"plain logbook", {{"LOGBOOK.DAT", plain}}, plain, made},
+      {"lone scratch file", {{"TEMP.DAT", made}}, made, made},
+      {"stale scratch file",
+       {{"LOGBOOK.DAT", plain}, {"TEMP.DAT", std::string(3 * testing::kRecordBytes, 'Q')}},
+       plain,
+       made},
+  };
+}
+
+void lay(const ScratchFolder& folder, const Fixture& fixture) {
+  folder.write("PILOT.BLD", std::string("\xFD\x00\xB8\x00\x00\x00\x00", 7));
+  folder.write("CUSTOM.LOG", "");
+  for (const auto& [name, bytes] : fixture.files) folder.write(name, bytes);
+}
+
+// One counted call of a conversion, as the shim names it.
+struct Call {
+  std::string kind;
+  std::string name;
+};
+
+// How a run is disturbed: errno 0 kills the process before the call.
+struct Fault {
+  int err;
+  bool persist;
+};
+
+const std::map<int, std::string>& messages() {
+  static const std::map<int, std::string> table = {
+      {5, "Illegal function call"}, {53, "File not found"},         {54, "Bad file mode"},
+      {57, "Device I/O error"},     {58, "File already exists"},    {61, "Disk full"},
+      {67, "Too many files"},       {75, "Path/File access error"},
+  };
+  return table;
+}
+
+// The statuses the failure tables allow for `err` at this call, written
+// from the tables themselves: disk faults are "Device I/O error" at every
+// call, but a read of the form is "Bad file mode"; access refusals are
+// "Path/File access error" but "File already exists" for a rename; no room
+// is "Disk full" for writing, "Too many files" for creating, "File not
+// found" for opening an existing file to read it.
+std::set<int> allowedStatuses(const Call& call, const Fault& fault) {
+  const int err = fault.err;
+  const std::string& kind = call.kind;
+  const bool folder = call.name == ".";
+  if (err == EINTR) return {0};  // always made again, never reported
+  if (kind == "read" && call.name == "PILOT.BLD") return {54};
+  if (err == EIO) return {57};
+  if (err == EACCES) {
+    // The whole file system is synced instead; later openings may fail.
+    if (kind == "open" && folder) return fault.persist ? std::set<int>{0, 75} : std::set<int>{0};
+    if (kind == "rename") return {58};
+    if (kind == "open" && !fault.persist) return {0, 75};  // read-write refused: write-only
+    return {75};
+  }
+  // ENOSPC
+  if (kind == "write" || kind == "truncate" || kind == "close") return {61};
+  if (kind == "sync") return {folder ? 75 : 61};
+  if (kind == "open") return folder ? std::set<int>{75} : std::set<int>{53, 67};
+  if (kind == "stat") return {53, 67, 75};
+  if (kind == "rename") return {5};
+  return {75};
+}
+
+std::vector<std::string> entriesLike(const ScratchFolder& folder, const std::string& name) {
+  std::vector<std::string> found;
+  const auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    if (lower(entry.path().filename().string()) == lower(name)) {
+      found.push_back(entry.path().filename().string());
+    }
+  }
+  return found;
+}
+
+// What is wrong with the folder after a run; empty when the logbook is whole.
+std::string logbookProblem(const ScratchFolder& folder, const Fixture& fixture) {
+  const std::vector<std::string> logbooks = entriesLike(folder, "LOGBOOK.DAT");
+  const std::vector<std::string> scratches = entriesLike(folder, "TEMP.DAT");
+  if (logbooks.size() > 1) return "two logbooks";
+  if (logbooks.size() == 1) {
+    const std::string bytes = folder.read(logbooks.front());
+    if (bytes == fixture.oldLogbook || bytes == fixture.newLogbook) return "";
+    return "the logbook is neither the old nor the new one (" + std::to_string(bytes.size()) +
+           " bytes)";
+  }
+  if (scratches.size() == 1 && folder.read(scratches.front()) == fixture.newLogbook) return "";
+  return "no logbook, and no complete new one as the scratch file";
+}
+
+std::string completionProblem(const ProgramRun& run, const ScratchFolder& folder,
+                              const Fixture& fixture) {
+  if (run.exitStatus != 0) return "status " + std::to_string(run.exitStatus) + ": " + run.output;
+  const std::vector<std::string> logbooks = entriesLike(folder, "LOGBOOK.DAT");
+  if (logbooks.size() != 1 || folder.read(logbooks.front()) != fixture.newLogbook) {
+    return "the new logbook is not complete";
+  }
+  if (!entriesLike(folder, "TEMP.DAT").empty()) return "the scratch file is left";
+  if (folder.read("VELM.CFG") != kCapacityFile) return "wrong capacity file";
+  return "";
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+std::string reportProblem(const ProgramRun& run, const Call& call, const Fault& fault) {
+  const std::set<int> allowed = allowedStatuses(call, fault);
+  if (!allowed.contains(run.exitStatus)) {
+    return "status " + std::to_string(run.exitStatus) + " not allowed: " + run.output;
+  }
+  const std::size_t reports = countOf(run.output, kReportTail);
+  if (run.exitStatus == 0) return reports == 0 ? "" : "a report after success: " + run.output;
+  const std::string line = "\r\n" + messages().at(run.exitStatus) + kReportTail;
+  if (run.output.find(line) == std::string::npos) return "report missing: " + run.output;
+  // Each failing close is reported in its turn; anything else is reported once.
+  const bool closesFailAgain = call.kind == "close" && fault.persist;
+  if (reports != 1 && !closesFailAgain) return "more than one report: " + run.output;
+  return "";
+}
+
+ProgramRun runWithShim(const ScratchFolder& folder, std::vector<std::string> environment) {
+  testing::ProgramRunOptions options;
+  options.folder = folder.path();
+  options.input = kKeys;
+  environment.push_back(std::string("LD_PRELOAD=") + LBC_FAULT_SHIM_PATH);
+  options.environment = std::move(environment);
+  return testing::runProgramRedirected(options);
+}
+
+std::vector<Call> traceCalls(const Fixture& fixture) {
+  ScratchFolder folder;
+  lay(folder, fixture);
+  ScratchFolder traceFolder;
+  const std::string trace = (traceFolder.path() / "trace").string();
+  const ProgramRun run = runWithShim(folder, {"LBC_FAULT_TRACE=" + trace});
+  EXPECT_EQ(completionProblem(run, folder, fixture), "") << fixture.name;
+  std::vector<Call> calls;
+  std::istringstream lines(traceFolder.read("trace"));
+  for (std::string kind, name; lines >> kind >> name;) calls.push_back({kind, name});
+  return calls;
+}
+
+struct Job {
+  const Fixture* fixture;
+  std::size_t at;  // from 1
+  Call call;
+  Fault fault;
+};
+
+std::string runJob(const Job& job) {
+  ScratchFolder folder;
+  lay(folder, *job.fixture);
+  std::vector<std::string> environment = {"LBC_FAULT_AT=" + std::to_string(job.at)};
+  if (job.fault.err == 0) {
+    environment.push_back("LBC_FAULT_KILL=1");
+  } else {
+    environment.push_back("LBC_FAULT_ERRNO=" + std::to_string(job.fault.err));
+    if (job.fault.persist) environment.push_back("LBC_FAULT_PERSIST=1");
+  }
+  const ProgramRun faulty = runWithShim(folder, environment);
+  std::string problem;
+  if (job.fault.err == 0) {
+    if (faulty.exitStatus != 128 + SIGKILL) problem = "not killed";
+  } else {
+    problem = reportProblem(faulty, job.call, job.fault);
+    if (problem.empty() && faulty.exitStatus == 0) {
+      problem = completionProblem(faulty, folder, *job.fixture);
+    }
+  }
+  if (problem.empty()) problem = logbookProblem(folder, *job.fixture);
+  if (problem.empty()) {
+    const ProgramRun again = testing::runProgramRedirected(folder.path(), kKeys);
+    problem = completionProblem(again, folder, *job.fixture);
+    if (!problem.empty()) problem = "second run: " + problem;
+  }
+  if (problem.empty()) return "";
+  std::ostringstream text;
+  text << job.fixture->name << ", call " << job.at << " (" << job.call.kind << " " << job.call.name
+       << "), "
+       << (job.fault.err == 0 ? std::string("killed")
+                              : std::string(strerrorname_np(job.fault.err)) +
+                                    (job.fault.persist ? " from then on" : " once"))
+       << ": " << problem;
+  return text.str();
+}
+
+// Runs the jobs on as many processes at once as there are cores.
+std::vector<std::string> runAll(const std::vector<Job>& jobs) {
+  std::vector<std::string> problems(jobs.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  const unsigned count = std::max(2u, std::min(16u, std::thread::hardware_concurrency()));
+  for (unsigned i = 0; i < count; ++i) {
+    workers.emplace_back([&] {
+      for (std::size_t job = next++; job < jobs.size(); job = next++) {
+        problems[job] = runJob(jobs[job]);
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  return problems;
+}
+
+#ifdef LBC_FAULT_SHIM_PATH
+constexpr bool kShimBuilt = true;
+#else
+constexpr bool kShimBuilt = false;
+#define LBC_FAULT_SHIM_PATH ""
+#endif
+
+void walk(const std::vector<Fault>& faults, const char* what) {
+  if (!kShimBuilt) GTEST_SKIP() << "the fault shim is not built under the sanitizers";
+  const std::vector<Fixture> all = fixtures();
+  std::vector<Job> jobs;
+  for (const Fixture& fixture : all) {
+    const std::vector<Call> calls = traceCalls(fixture);
+    ASSERT_GT(calls.size(), 50u) << fixture.name << ": the shim counted too few calls";
+    for (std::size_t at = 1; at <= calls.size(); ++at) {
+      for (const Fault& fault : faults) jobs.push_back({&fixture, at, calls[at - 1], fault});
+    }
+  }
+  const std::vector<std::string> problems = runAll(jobs);
+  std::size_t failed = 0;
+  for (const std::string& problem : problems) {
+    if (problem.empty()) continue;
+    if (++failed <= 20) ADD_FAILURE() << problem;
+  }
+  EXPECT_EQ(failed, 0u) << "of " << jobs.size() << " runs";
+  std::cout << what << ": " << jobs.size() << " faulty runs over " << all.size()
+            << " fixtures, each followed by a clean run; logbooks kept in " << jobs.size() - failed
+            << "\n";
+}
+
+TEST(FaultWalk, EveryCallFailingOnceOrFromThenOnKeepsTheLogbook) {
+  std::vector<Fault> faults;
+  for (const int err : {ENOSPC, EIO, EACCES, EINTR}) {
+    faults.push_back({err, false});
+    faults.push_back({err, true});
+  }
+  walk(faults, "failing calls");
+}
+
+// The order of the calls that replace the logbook: the new file is synced
+// and found again under its rename name, and the folder synced, all before
+// the old logbook is deleted; the folder is synced again after the rename.
+TEST(FaultWalk, TheNewLogbookIsOnDiskBeforeTheOldOneGoes) {
+  if (!kShimBuilt) GTEST_SKIP() << "the fault shim is not built under the sanitizers";
+  const std::vector<Call> calls = traceCalls(fixtures().front());
+  const auto position = [&](const std::string& kind, const std::string& name, bool last) {
+    std::size_t found = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].kind == kind && calls[i].name == name) {
+        found = i;
+        if (!last) break;
+      }
+    }
+    return found;
+  };
+  const std::size_t unlink = position("unlink", "LOGBOOK.DAT", false);
+  const std::size_t rename = position("rename", "temp.DAT", false);
+  ASSERT_LT(unlink, calls.size());
+  ASSERT_LT(rename, calls.size());
+  EXPECT_LT(position("sync", "temp.DAT", true), unlink);
+  EXPECT_LT(unlink, rename);
+  std::vector<std::size_t> folderSyncs;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].kind == "sync" && calls[i].name == ".") folderSyncs.push_back(i);
+  }
+  ASSERT_EQ(folderSyncs.size(), 2u);
+  EXPECT_LT(folderSyncs[0], unlink);
+  EXPECT_GT(folderSyncs[1], rename);
+  // The scratch file was looked up after its last close and before the delete.
+  bool scratchFound = false;
+  for (std::size_t i = position("close", "temp.DAT", true); i < unlink; ++i) {
+    scratchFound = scratchFound || (calls[i].kind == "stat" && calls[i].name == "temp.DAT");
+  }
+  EXPECT_TRUE(scratchFound);
+}
+
+TEST(FaultWalk, KilledBeforeEveryCallTheNextRunCompletes) {
+  walk({Fault{0, false}}, "kill points");
+}
+
+}  // namespace
+}  // namespace lbc

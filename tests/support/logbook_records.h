@@ -1,0 +1,44 @@
+// Logbook records for fixtures, and the new logbook the conversion must make
+// of them, built here from the record layout's plain rules.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace lbc::testing {
+
+inline constexpr std::size_t kRecordBytes = 190;
+
+// A record with type code `code`, a recognisable body, and item 6 (the five
+// bytes at offset 42) blank, so that it converts without being shown.
+inline std::string record(char code, int serial) {
+  std::string bytes(kRecordBytes, ' ');
+  bytes[0] = code;
+  const std::string tag = "flight " + std::to_string(serial);
+  bytes.replace(1, tag.size(), tag);
+  bytes[100] = static_cast<char>(serial);  // a byte that is no character
+  bytes[189] = '\0';
+  return bytes;
+}
+
+inline std::string emptySlot() {
+  std::string bytes(kRecordBytes, '\0');
+  bytes[0] = 'E';
+  return bytes;
+}
+
+inline std::string converted(std::string old) {
+  old[0] = 'F';
+  return old;
+}
+
+// The records, then empty slots up to `capacity` slots.
+inline std::string slots(const std::vector<std::string>& records, std::size_t capacity) {
+  std::string file;
+  for (const std::string& r : records) file += r;
+  while (file.size() < capacity * kRecordBytes) file += emptySlot();
+  return file;
+}
+
+}  // namespace lbc::testing
