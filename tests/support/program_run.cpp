@@ -7,16 +7,24 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
 namespace lbc::testing {
 
-ProgramRun runProgramRedirected(const ProgramRunOptions& options) {
+ProgramRun runProgramRedirected(const ProgramRunOptions& options,
+                                const ProgramCommandLine& commandLine) {
   ScratchFolder io;
   io.write("stdin", options.input);
   const std::string inputPath = (io.path() / "stdin").string();
   const std::string outputPath = (io.path() / "stdout").string();
+  const std::string errorsPath = (io.path() / "stderr").string();
+  std::vector<char*> argv{const_cast<char*>(LBC_PROGRAM_PATH)};
+  for (const std::string& argument : commandLine.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
 
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -24,15 +32,19 @@ ProgramRun runProgramRedirected(const ProgramRunOptions& options) {
     setsid();  // no controlling terminal: the screen lives in memory only
     const int in = open(inputPath.c_str(), O_RDONLY);
     const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || chdir(options.folder.c_str()) != 0) _exit(120);
+    const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || errors < 0 || chdir(options.folder.c_str()) != 0) _exit(120);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
+    dup2(errors, STDERR_FILENO);
+    for (const auto& [name, value] : commandLine.environment)
+      setenv(name.c_str(), value.c_str(), 1);
     if (options.fileSizeLimit) {
       const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
                          static_cast<rlim_t>(*options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execl(LBC_PROGRAM_PATH, LBC_PROGRAM_PATH, static_cast<char*>(nullptr));
+    execv(LBC_PROGRAM_PATH, argv.data());
     _exit(121);
   }
   int status = 0;
@@ -41,6 +53,9 @@ ProgramRun runProgramRedirected(const ProgramRunOptions& options) {
   ProgramRun run;
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.output = io.read("stdout");
+  run.errors = io.read("stderr");
+  // A crash's report (a sanitizer's, say) stays in the test's log.
+  if (WIFSIGNALED(status)) std::cerr << run.errors;
   return run;
 }
 

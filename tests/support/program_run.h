@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lbc::testing {
 
 struct ProgramRun {
   int exitStatus = -1;  // exit code, or 128 + signal
   std::string output;   // all the program wrote to standard output
+  std::string errors;   // all it wrote to standard error
 };
 
 struct ProgramRunOptions {
@@ -19,7 +22,14 @@ struct ProgramRunOptions {
   std::optional<long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
 };
 
-ProgramRun runProgramRedirected(const ProgramRunOptions& options);
+// What the program is started with besides its folder and streams.
+struct ProgramCommandLine {
+  std::vector<std::string> arguments;                            // after the program's name
+  std::vector<std::pair<std::string, std::string>> environment;  // set on top of ours
+};
+
+ProgramRun runProgramRedirected(const ProgramRunOptions& options,
+                                const ProgramCommandLine& commandLine = {});
 
 // A fresh empty folder under the system's temporary folder, removed with
 // everything in it when the object goes.
