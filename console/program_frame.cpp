@@ -212,6 +212,7 @@ int runProgram(ProgramBody body) {
   ports.display = display.get();
   ports.redirectedOutput = outputIsTerminal ? nullptr : &standardOutput;
   ports.keys = keys.get();
+  ports.speaker = &machineSpeaker();
   TextConsole console(ports);
   shown = &console;
   if (display) {

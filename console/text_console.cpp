@@ -8,10 +8,9 @@
 namespace lbc {
 namespace {
 
-// The speaker's timer runs at 1193180 Hz; a tone lasts whole steps of 2048
-// timer counts, u + u/2 of them for u = ticks * 22.
-constexpr double kTimerHertz = 1193180.0;
-constexpr double kStepSeconds = 2048.0 / kTimerHertz;
+// A tone lasts whole steps of 2048 counts of the speaker's timer, u + u/2 of
+// them for u = ticks * 22.
+constexpr double kStepSeconds = 2048.0 / kSpeakerTimerHertz;
 
 }  // namespace
 

@@ -1,4 +1,17 @@
+#include <cstdio>
+#include <span>
+
 #include "console/program_frame.h"
+#include "converter/command_line.h"
 #include "converter/converter.h"
 
-int main() { return lbc::runProgram(lbc::runConverter); }
+int main(int argc, char** argv) {
+  const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
+                                               argv + (argc > 0 ? argc : 0));
+  if (const auto answer = lbc::answerCommandLine(arguments)) {
+    std::FILE* stream = answer->toStandardError ? stderr : stdout;
+    std::fwrite(answer->text.data(), 1, answer->text.size(), stream);
+    return std::fflush(stream) == 0 ? answer->exitStatus : 1;
+  }
+  return lbc::runProgram(lbc::runConverter);
+}

@@ -6,15 +6,25 @@
 
 namespace lbc {
 
+// The clock of the PC speaker's timer: a tone's pitch is this divided by a
+// whole-number divisor, and its length counts steps of this clock.
+inline constexpr int kSpeakerTimerHertz = 1193180;
+
 class Speaker {
  public:
   virtual ~Speaker() = default;
   // Starts a tone of `hertz` (0: silence) for `length`; replaces any tone.
+  // Returns at once: sound never holds the program up.
   virtual void startTone(int hertz, std::chrono::microseconds length) = 0;
   virtual void stopTone() = 0;
 };
 
 // No sound device is driven: tones are silent, their timing is kept by the console.
 Speaker& silentSpeaker();
+
+// This machine's speaker: ALSA's library (LOGBOOK_CONVERT_SOUND_LIBRARY, else
+// libasound.so.2) when it and a sound device are there; silent when they are
+// not, or when LOGBOOK_CONVERT_SOUND is "off".
+Speaker& machineSpeaker();
 
 }  // namespace lbc

@@ -183,13 +183,14 @@ std::string reportProblem(const ProgramRun& run, const Call& call, const Fault& 
   return "";
 }
 
-ProgramRun runWithShim(const ScratchFolder& folder, std::vector<std::string> environment) {
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+ProgramRun runWithShim(const ScratchFolder& folder, Environment environment) {
   testing::ProgramRunOptions options;
   options.folder = folder.path();
   options.input = kKeys;
-  environment.push_back(std::string("LD_PRELOAD=") + LBC_FAULT_SHIM_PATH);
-  options.environment = std::move(environment);
-  return testing::runProgramRedirected(options);
+  environment.emplace_back("LD_PRELOAD", LBC_FAULT_SHIM_PATH);
+  return testing::runProgramRedirected(options, {.arguments = {}, .environment = environment});
 }
 
 std::vector<Call> traceCalls(const Fixture& fixture) {
@@ -197,7 +198,7 @@ std::vector<Call> traceCalls(const Fixture& fixture) {
   lay(folder, fixture);
   ScratchFolder traceFolder;
   const std::string trace = (traceFolder.path() / "trace").string();
-  const ProgramRun run = runWithShim(folder, {"LBC_FAULT_TRACE=" + trace});
+  const ProgramRun run = runWithShim(folder, {{"LBC_FAULT_TRACE", trace}});
   EXPECT_EQ(completionProblem(run, folder, fixture), "") << fixture.name;
   std::vector<Call> calls;
   std::istringstream lines(traceFolder.read("trace"));
@@ -215,12 +216,12 @@ struct Job {
 std::string runJob(const Job& job) {
   ScratchFolder folder;
   lay(folder, *job.fixture);
-  std::vector<std::string> environment = {"LBC_FAULT_AT=" + std::to_string(job.at)};
+  Environment environment = {{"LBC_FAULT_AT", std::to_string(job.at)}};
   if (job.fault.err == 0) {
-    environment.push_back("LBC_FAULT_KILL=1");
+    environment.emplace_back("LBC_FAULT_KILL", "1");
   } else {
-    environment.push_back("LBC_FAULT_ERRNO=" + std::to_string(job.fault.err));
-    if (job.fault.persist) environment.push_back("LBC_FAULT_PERSIST=1");
+    environment.emplace_back("LBC_FAULT_ERRNO", std::to_string(job.fault.err));
+    if (job.fault.persist) environment.emplace_back("LBC_FAULT_PERSIST", "1");
   }
   const ProgramRun faulty = runWithShim(folder, environment);
   std::string problem;

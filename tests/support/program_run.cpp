@@ -8,18 +8,28 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
 namespace lbc::testing {
 
-ProgramRun runProgramRedirected(const ProgramRunOptions& options) {
+ProgramRun runProgramRedirected(const ProgramRunOptions& options,
+                                const ProgramCommandLine& commandLine) {
   ScratchFolder io;
   io.write("stdin", options.input);
   const std::string inputPath = (io.path() / "stdin").string();
   const std::string outputPath = (io.path() / "stdout").string();
+  const std::string errorsPath = (io.path() / "stderr").string();
+  std::vector<char*> argv{const_cast<char*>(LBC_PROGRAM_PATH)};
+  for (const std::string& argument : commandLine.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   // Made before the fork: the child of a threaded test may not allocate.
-  std::vector<std::string> environment = options.environment;
+  std::vector<std::string> environment;
+  for (const auto& [name, value] : commandLine.environment)
+    environment.push_back(name + "=" + value);
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
@@ -31,9 +41,11 @@ ProgramRun runProgramRedirected(const ProgramRunOptions& options) {
     setsid();  // no controlling terminal: the screen lives in memory only
     const int in = open(inputPath.c_str(), O_RDONLY);
     const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || chdir(options.folder.c_str()) != 0) _exit(120);
+    const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || errors < 0 || chdir(options.folder.c_str()) != 0) _exit(120);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
+    dup2(errors, STDERR_FILENO);
     if (options.fileSizeLimit) {
       const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
                          static_cast<rlim_t>(*options.fileSizeLimit)};
@@ -43,8 +55,7 @@ ProgramRun runProgramRedirected(const ProgramRunOptions& options) {
         (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
       _exit(122);
     }
-    char* const argv[] = {const_cast<char*>(LBC_PROGRAM_PATH), nullptr};
-    execve(LBC_PROGRAM_PATH, argv, envp.data());
+    execve(LBC_PROGRAM_PATH, argv.data(), envp.data());
     _exit(121);
   }
   int status = 0;
@@ -53,6 +64,9 @@ ProgramRun runProgramRedirected(const ProgramRunOptions& options) {
   ProgramRun run;
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.output = io.read("stdout");
+  run.errors = io.read("stderr");
+  // A crash's report (a sanitizer's, say) stays in the test's log.
+  if (WIFSIGNALED(status)) std::cerr << run.errors;
   return run;
 }
 

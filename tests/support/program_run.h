@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lbc::testing {
@@ -12,17 +13,24 @@ namespace lbc::testing {
 struct ProgramRun {
   int exitStatus = -1;  // exit code, or 128 + signal
   std::string output;   // all the program wrote to standard output
+  std::string errors;   // all it wrote to standard error
 };
 
 struct ProgramRunOptions {
   std::filesystem::path folder;
-  std::string input;                     // standard input, from a file
-  std::optional<long> fileSizeLimit;     // RLIMIT_FSIZE in bytes
-  std::vector<std::string> environment;  // NAME=VALUE, added to the test's own
-  std::optional<unsigned> user;          // run as this user and group id (as root)
+  std::string input;                  // standard input, from a file
+  std::optional<long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
+  std::optional<unsigned> user;       // run as this user and group id (as root)
 };
 
-ProgramRun runProgramRedirected(const ProgramRunOptions& options);
+// What the program is started with besides its folder and streams.
+struct ProgramCommandLine {
+  std::vector<std::string> arguments;                            // after the program's name
+  std::vector<std::pair<std::string, std::string>> environment;  // set on top of ours
+};
+
+ProgramRun runProgramRedirected(const ProgramRunOptions& options,
+                                const ProgramCommandLine& commandLine = {});
 ProgramRun runProgramRedirected(const std::filesystem::path& folder, const std::string& input);
 
 // A fresh empty folder under the system's temporary folder, removed with

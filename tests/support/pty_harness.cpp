@@ -137,7 +137,14 @@ void PtyHarness::start(const PtyOptions& options) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  // The modes a new terminal has, kept to compare with those the program leaves.
+  int probeMaster = -1;
+  int probeSlave = -1;
+  if (openpty(&probeMaster, &probeSlave, nullptr, nullptr, nullptr) != 0) failSystemCall("openpty");
+  tcgetattr(probeSlave, &startModes_);
+  close(probeMaster);
+  close(probeSlave);
+  pid_ = forkpty(&master_, nullptr, &startModes_, &size);
   if (pid_ < 0) failSystemCall("forkpty");
   if (pid_ == 0) {
     // The child: only async-signal-safe calls from here to execve.
@@ -159,6 +166,13 @@ void PtyHarness::start(const PtyOptions& options) {
   // Lets poll() learn of the program's end; without it, the waits look every 20 ms.
   pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   writeStdin();
+}
+
+std::optional<termios> PtyHarness::terminalModes() const {
+  termios modes{};
+  // On a pseudo-terminal's master side these are the modes of the program's side.
+  if (master_ < 0 || tcgetattr(master_, &modes) != 0) return std::nullopt;
+  return modes;
 }
 
 void PtyHarness::sendKeys(std::string_view keys) {

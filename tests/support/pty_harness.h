@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <filesystem>
@@ -79,6 +80,9 @@ class PtyHarness {
   // What the program wrote to a piped standard output so far.
   const std::string& capturedStdout() const { return capturedStdout_; }
   pid_t pid() const { return pid_; }
+  // The terminal's modes now, and those it had when the program started.
+  std::optional<termios> terminalModes() const;
+  const termios& startModes() const { return startModes_; }
   bool running() const { return !exitStatus_.has_value(); }
 
  private:
@@ -95,6 +99,7 @@ class PtyHarness {
   void fail(std::string_view what) const;
 
   VtermScreen screen_;
+  termios startModes_{};
   pid_t pid_ = -1;
   int master_ = -1;
   int pidfd_ = -1;

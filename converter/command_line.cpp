@@ -1,0 +1,42 @@
+#include "converter/command_line.h"
+
+#include <string_view>
+
+namespace lbc {
+namespace {
+
+constexpr int kUsageErrorStatus = 2;
+
+constexpr std::string_view kUsage =
+    "Usage: logbook-convert [--help | --version]\n"
+    "\n"
+    "Converts an Ospreywing flight logbook to the Version 2.6 unlimited format,\n"
+    "showing each flight on the logbook form in a terminal of 80x25 or more.\n"
+    "\n"
+    "Run it in the folder that holds the logbook: it reads LOGBOOK.DAT, CUSTOM.LOG\n"
+    "and PILOT.BLD in the current folder, replaces LOGBOOK.DAT and writes VELM.CFG.\n"
+    "Back up that folder first, for example: cp -a ~/logbook ~/logbook-backup\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "The keys, the exit statuses and an example session: man logbook-convert\n";
+
+}  // namespace
+
+std::optional<CommandLineAnswer> answerCommandLine(std::span<const char* const> arguments) {
+  if (arguments.empty()) return std::nullopt;
+  const std::string_view first = arguments.front();
+  if (arguments.size() == 1 && first == "--help")
+    return CommandLineAnswer{false, std::string(kUsage), 0};
+  if (arguments.size() == 1 && first == "--version") {
+    return CommandLineAnswer{false, "logbook-convert " LBC_VERSION "\n", 0};
+  }
+  const std::string complaint = arguments.size() == 1
+                                    ? "unknown argument '" + std::string(first) + "'"
+                                    : std::string("too many arguments");
+  return CommandLineAnswer{true, "logbook-convert: " + complaint + "\n\n" + std::string(kUsage),
+                           kUsageErrorStatus};
+}
+
+}  // namespace lbc
