@@ -35,8 +35,6 @@ constexpr int kAltDown = 160;
 constexpr int kAltPageDown = 161;
 constexpr int kAltInsert = 162;
 constexpr int kAltDelete = 163;
-constexpr int kAltMinus = 130;
-constexpr int kAltEquals = 131;
 }  // namespace more_scan
 
 // A key as it comes with no modifier, with Shift, with Ctrl and with Alt.
