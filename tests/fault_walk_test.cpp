@@ -183,6 +183,13 @@ std::string reportProblem(const ProgramRun& run, const Call& call, const Fault& 
   return "";
 }
 
+#ifdef LBC_FAULT_SHIM_PATH
+constexpr bool kShimBuilt = true;
+#else
+constexpr bool kShimBuilt = false;
+#define LBC_FAULT_SHIM_PATH ""
+#endif
+
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 ProgramRun runWithShim(const ScratchFolder& folder, Environment environment) {
@@ -266,13 +273,6 @@ std::vector<std::string> runAll(const std::vector<Job>& jobs) {
   for (std::thread& worker : workers) worker.join();
   return problems;
 }
-
-#ifdef LBC_FAULT_SHIM_PATH
-constexpr bool kShimBuilt = true;
-#else
-constexpr bool kShimBuilt = false;
-#define LBC_FAULT_SHIM_PATH ""
-#endif
 
 void walk(const std::vector<Fault>& faults, const char* what) {
   if (!kShimBuilt) GTEST_SKIP() << "the fault shim is not built under the sanitizers";

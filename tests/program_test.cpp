@@ -2,6 +2,7 @@
 // press, and how each way of ending leaves the terminal and the files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -86,33 +87,51 @@ TEST_F(Program, ConvertsTheSampleLogbook) {
   pty.sendKeys("y");
   ASSERT_TRUE(pty.waitForText("Y/N <y>"));  // typed over the N
   pty.sendKeys("\r");
-  ASSERT_TRUE(pty.waitForText("How many flight records do you want-->10000"));
-  const VtermScreen& s = pty.screen();
-  EXPECT_TRUE(shows(s, 2, 49, "Conversion to Version 2.6", 2, 0));
-  EXPECT_TRUE(shows(s, 11, 13, "Single eng", 0, 2));
-  EXPECT_TRUE(shows(s, 13, 13, "Multi eng", 0, 2));
-  EXPECT_TRUE(shows(s, 15, 13, "Dual, rcvd", 0, 2));
-  EXPECT_TRUE(shows(s, 17, 13, "In command", 0, 2));
-  EXPECT_TRUE(shows(s, 21, 13, "Simulator", 0, 2));
-  EXPECT_TRUE(shows(s, 19, 8, "Y", 2, 0));
+  // Each stage is waited for whole: a frame may reach the terminal in parts.
+  struct Cell {
+    int row, column;
+    const char* text;
+    int foreground, background;
+  };
+  const auto waitForCells = [&](std::initializer_list<Cell> cells, const char* what) {
+    return pty.waitFor(
+        [&](const VtermScreen& screen) {
+          return std::all_of(cells.begin(), cells.end(), [&](const Cell& c) {
+            return shows(screen, c.row, c.column, c.text, c.foreground, c.background);
+          });
+        },
+        PtyHarness::kDefaultLimit, what);
+  };
+  EXPECT_TRUE(waitForCells({{23, 27, "How many flight records do you want-->10000", 7, 0},
+                            {2, 49, "Conversion to Version 2.6", 2, 0},
+                            {11, 13, "Single eng", 0, 2},
+                            {13, 13, "Multi eng", 0, 2},
+                            {15, 13, "Dual, rcvd", 0, 2},
+                            {17, 13, "In command", 0, 2},
+                            {21, 13, "Simulator", 0, 2},
+                            {19, 8, "Y", 2, 0}},
+                           "the form"))
+      << pty.screen().dump();
 
   pty.sendKeys("20\r");
   // The first record drawn: headers in light red, the count, the cells.
-  ASSERT_TRUE(pty.waitForText("  1 Flts"));
-  EXPECT_TRUE(shows(s, 4, 20, "03/04/94", 12, 0));
-  EXPECT_TRUE(shows(s, 4, 40, "Cessna 152", 12, 0));
-  EXPECT_TRUE(shows(s, 6, 45, "  1 Flts", 0, 2));
-  EXPECT_TRUE(shows(s, 6, 68, "    1.2", 7, 0));
-  EXPECT_TRUE(shows(s, 21, 68, "    1.2", 7, 0));  // item 24 repeats item 6
-  EXPECT_TRUE(shows(s, 15, 68, "    6", 7, 0));
+  EXPECT_TRUE(waitForCells({{4, 20, "03/04/94", 12, 0},
+                            {4, 40, "Cessna 152", 12, 0},
+                            {6, 45, "  1 Flts", 0, 2},
+                            {6, 68, "    1.2", 7, 0},
+                            {21, 68, "    1.2", 7, 0},  // item 24 repeats item 6
+                            {15, 68, "    6", 7, 0}},
+                           "the first record"))
+      << pty.screen().dump();
 
-  ASSERT_TRUE(pty.waitForText(" 7 Flight records converted! ..... press any key"));
   // Later records' headers are grey; the last record drawn is slot 7.
-  EXPECT_TRUE(shows(s, 4, 20, "25/06/94", 7, 0));
-  EXPECT_TRUE(shows(s, 6, 45, "  7 Flts", 0, 2));
-  EXPECT_TRUE(shows(s, 6, 68, "  100.0", 7, 0));      // 99.96 carries
-  EXPECT_TRUE(shows(s, 21, 25, "%1000000.0", 7, 0));  // too wide for its picture
-  EXPECT_TRUE(shows(s, 23, 25, " 7 Flight records", 12, 0));
+  EXPECT_TRUE(waitForCells({{23, 25, " 7 Flight records converted! ..... press any key", 12, 0},
+                            {4, 20, "25/06/94", 7, 0},
+                            {6, 45, "  7 Flts", 0, 2},
+                            {6, 68, "  100.0", 7, 0},       // 99.96 carries
+                            {21, 25, "%1000000.0", 7, 0}},  // too wide for its picture
+                           "the completion line"))
+      << pty.screen().dump();
 
   // Before the key: the old logbook untouched, the new one complete.
   const std::string old = examplesFile("LOGBOOK.DAT");
@@ -129,7 +148,7 @@ TEST_F(Program, ConvertsTheSampleLogbook) {
 
   pty.sendKeys("\x1bOP");  // F1: a key without a character ends the wait too
   EXPECT_EQ(pty.waitForExit(), 0);
-  EXPECT_TRUE(s.rowText(1).starts_with("VELM.CFG file created for  20  flight records"));
+  EXPECT_TRUE(pty.screen().rowText(1).starts_with("VELM.CFG file created for  20  flight records"));
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), expected);
   EXPECT_FALSE(folder.exists("temp.DAT"));
 }
@@ -166,15 +185,15 @@ TEST_F(Program, ResizeRepaintsTheWholeScreen) {
   ASSERT_TRUE(pty.waitForText("Y/N <N>"));
   const std::size_t before = pty.transcript().size();
   pty.resize(30, 100);  // while the program waits for a key
+  // The repaint is done once the title is back whole, with the cursor at
+  // the answer, after a clear of the resized screen.
   ASSERT_TRUE(pty.waitFor(
-      [&](const VtermScreen&) {
+      [&](const VtermScreen& screen) {
         return pty.transcript().find("\x1b[2J", before) != std::string::npos &&
-               pty.transcript().find("Do You Want", before) != std::string::npos;
+               shows(screen, 15, 25, "Do You Want to Continue! Y/N <N>", 14, 0) &&
+               screen.cursorRow() == 15 && screen.cursorColumn() == 55;
       },
       PtyHarness::kDefaultLimit, "a full repaint"));
-  EXPECT_TRUE(shows(pty.screen(), 15, 25, "Do You Want to Continue! Y/N <N>", 14, 0));
-  EXPECT_EQ(pty.screen().cursorRow(), 15);
-  EXPECT_EQ(pty.screen().cursorColumn(), 55);
   pty.sendKeys("\r");
   EXPECT_EQ(pty.waitForExit(), 0);
 }
