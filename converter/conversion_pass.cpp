@@ -7,8 +7,9 @@
 // only the scratch file and the capacity file change on disk.
 #include <algorithm>
 #include <compare>
+#include <string>
 
-#include "console/number_text.h"
+#include "console/numbers/number_text.h"
 #include "converter/converter.h"
 #include "datafiles/screen_image.h"
 #include "datafiles/text_output_file.h"
@@ -56,15 +57,10 @@ void setUpForm(TextConsole& console, const RowLabels& labels) {
 // The live records of the old logbook, up to its first "E" slot or the end
 // of the file: the least capacity that keeps all of them.
 float countLiveRecords() {
-  if (!fileExists(kLogbookName)) return 0;
+  if (!logbookExists(kLogbookName)) return 0;
   LogbookFile oldLogbook = openLogbookFileReadOnly(kLogbookName);
   float live = 0;
-  for (float slot = 1;; slot += 1) {
-    if (oldLogbook.readRecord(roundToInt32(slot)) == 0) break;
-    const Text code = oldLogbook.getField(kTypeCodeField);
-    if (code == "E") break;
-    if (code != "D") live += 1;
-  }
+  forEachLiveRecord(oldLogbook, [&live] { live += 1; });
   oldLogbook.close();
   return live;
 }
@@ -83,7 +79,7 @@ float askCapacity(TextConsole& console, float liveRecords) {
     console.moveCursor(24, 27);
     console.writeText("Enter a number from");
     console.writeText(formatFreeNumber(lowest));
-    console.writeText("to 11302546");
+    console.writeText("to " + std::to_string(kLastRecordNumber));
     writePromptLine(console);
   }
 }
@@ -127,15 +123,11 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   // old file goes to the next free slot as a flight record.
   scratch = openLogbookFile(kScratchName);
   float convertedCount = 1;
-  for (float slot = 1;; slot += 1) {
-    if (oldLogbook.readRecord(roundToInt32(slot)) == 0) break;
-    const Text code = oldLogbook.getField(kTypeCodeField);
-    if (code == "E") break;
-    if (code == "D") continue;
+  forEachLiveRecord(oldLogbook, [&] {
     showRecord(console, loadDisplayItems(oldLogbook), convertedCount);
     writeConvertedRecord(oldLogbook, scratch, convertedCount);
     convertedCount += 1;
-  }
+  });
 
   console.setColours(12, 0);
   console.playTone(600, 2);

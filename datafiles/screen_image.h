@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/text_console.h"
+#include "console/screen/text_console.h"
 #include "platform/failure.h"
 
 namespace lbc {

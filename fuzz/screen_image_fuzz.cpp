@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/text_console.h"
+#include "console/screen/text_console.h"
 #include "datafiles/screen_image.h"
 #include "fuzz_support.h"
 #include "platform/open_files.h"

@@ -1,7 +1,7 @@
 // The frame the converter runs in. Every way out passes through endSequence:
 // the files are closed, the tone stopped, a key awaited after a failure or a
 // break, and the terminal given back as it was found.
-#include "console/program_frame.h"
+#include "console/frame/program_frame.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,8 @@
 #include <new>
 #include <string>
 
-#include "console/terminal_io.h"
+#include "console/keyboard/line_editor.h"
+#include "console/terminal/terminal_io.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
 #include "platform/restore.h"
@@ -211,7 +212,8 @@ int runProgram(ProgramBody body) {
   ConsolePorts ports;
   ports.display = display.get();
   ports.redirectedOutput = outputIsTerminal ? nullptr : &standardOutput;
-  ports.keys = keys.get();
+  LineEditingKeyboard keyboard(keys.get());
+  ports.keyboard = &keyboard;
   ports.speaker = &machineSpeaker();
   TextConsole console(ports);
   shown = &console;
