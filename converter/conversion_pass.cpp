@@ -7,6 +7,7 @@
 // only the scratch file and the capacity file change on disk.
 #include <algorithm>
 #include <compare>
+#include <functional>
 #include <string>
 
 #include "console/numbers/number_text.h"
@@ -54,13 +55,20 @@ void setUpForm(TextConsole& console, const RowLabels& labels) {
   writePromptLine(console);
 }
 
+// What long runs of file work call between records, so that the screen
+// stays shown (and a resize is answered) while they last.
+std::function<void()> keepScreenShown(TextConsole& console) {
+  return [&console] { console.presentIfStale(); };
+}
+
 // The live records of the old logbook, up to its first "E" slot or the end
 // of the file: the least capacity that keeps all of them.
-float countLiveRecords() {
+float countLiveRecords(TextConsole& console) {
   if (!logbookExists(kLogbookName)) return 0;
   LogbookFile oldLogbook = openLogbookFileReadOnly(kLogbookName);
   float live = 0;
-  forEachLiveRecord(oldLogbook, [&live] { live += 1; });
+  forEachLiveRecord(
+      oldLogbook, [&live] { live += 1; }, keepScreenShown(console));
   oldLogbook.close();
   return live;
 }
@@ -100,7 +108,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   // Before any file is changed: each name of the pass leads to one file.
   requireUnambiguousNames({kLogbookName, kScratchName, kCapacityFileName});
   adoptLoneScratchFile(kLogbookName, kScratchRenameName);
-  const float recordCapacity = askCapacity(console, countLiveRecords());
+  const float recordCapacity = askCapacity(console, countLiveRecords(console));
 
   // Setting up the new logbook.
   console.moveCursor(23, 27);
@@ -108,6 +116,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   LogbookFile oldLogbook = openLogbookFile(kLogbookName);
   LogbookFile scratch = createLogbookFile(kScratchName);
   for (float slot = 1; !lessThan(recordCapacity, slot); slot += 1) {
+    console.presentIfStale();
     scratch.setField(kTypeCodeField, "E");
     scratch.writeRecord(roundToInt32(slot));
   }
@@ -123,11 +132,14 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   // old file goes to the next free slot as a flight record.
   scratch = openLogbookFile(kScratchName);
   float convertedCount = 1;
-  forEachLiveRecord(oldLogbook, [&] {
-    showRecord(console, loadDisplayItems(oldLogbook), convertedCount);
-    writeConvertedRecord(oldLogbook, scratch, convertedCount);
-    convertedCount += 1;
-  });
+  forEachLiveRecord(
+      oldLogbook,
+      [&] {
+        showRecord(console, loadDisplayItems(oldLogbook), convertedCount);
+        writeConvertedRecord(oldLogbook, scratch, convertedCount);
+        convertedCount += 1;
+      },
+      keepScreenShown(console));
 
   console.setColours(12, 0);
   console.playTone(600, 2);

@@ -134,9 +134,10 @@ void closeFile(LogbookFile& file, CallSite site) { file.close(site); }
 bool logbookExists(std::string_view name, CallSite site) { return fileExists(name, site); }
 
 void forEachLiveRecord(LogbookFile& logbook, const std::function<void()>& visitLive,
-                       CallSite site) {
+                       const std::function<void()>& beforeEachSlot, CallSite site) {
   constexpr int kTypeCodeField = 1;
   for (std::int32_t slot = 1;; ++slot) {
+    if (beforeEachSlot) beforeEachSlot();
     if (logbook.readRecord(slot, site) == 0) break;
     const Text code = logbook.getField(kTypeCodeField, site);
     if (code == "E") break;

@@ -95,7 +95,10 @@ bool logbookExists(std::string_view name, CallSite site = CallSite::current());
 // The scan of a logbook: slots from 1 on are read into the record buffer
 // until the end of the file or the first "E" slot; "D" slots are passed over
 // and `visitLive` is called for every other one, the record in the buffer.
+// `beforeEachSlot`, when given, runs before every read: a long scan keeps
+// the screen shown through it.
 void forEachLiveRecord(LogbookFile& logbook, const std::function<void()>& visitLive,
+                       const std::function<void()>& beforeEachSlot = {},
                        CallSite site = CallSite::current());
 
 // Closes every file the program has open, of any kind, buffered text output

@@ -1,4 +1,4 @@
-// The frame the converter runs in. Every way out passes through endSequence:
+// The frame the converter runs in. Every way out passes through the end sequence:
 // the files are closed, the tone stopped, a key awaited after a failure or a
 // break, and the terminal given back as it was found.
 #include "console/frame/program_frame.h"
@@ -15,7 +15,6 @@
 
 #include "console/keyboard/line_editor.h"
 #include "console/terminal/terminal_io.h"
-#include "platform/files.h"
 #include "platform/open_files.h"
 #include "platform/restore.h"
 #include "platform/signals.h"
@@ -54,13 +53,13 @@ std::string locationOf(const CallSite& site) {
          hex4(static_cast<unsigned>(hash ^ (hash >> 16)));
 }
 
-class Frame {
+// The failure report and the break mark. Report text goes where standard
+// output goes, from the cursor, in the colours already on the screen, as the
+// system's own output would.
+class ReportWriter {
  public:
-  Frame(TextConsole& console, KeySource& keys, bool keyboardAndScreen)
-      : console_(console), keys_(keys), keyboardAndScreen_(keyboardAndScreen) {}
+  explicit ReportWriter(TextConsole& console) : console_(console) {}
 
-  // Report text goes where standard output goes, from the cursor, in the
-  // colours already on the screen, as the system's own output would.
   void writeOutput(std::string_view text) {
     if (ByteSink* output = console_.redirectedOutput()) {
       output->write(text);
@@ -99,38 +98,6 @@ class Frame {
     writeOutput("\r\n");
   }
 
-  void breakStop() {
-    keys_.discardTypedAhead();
-    writeOutput("*Break*");
-  }
-
-  // Closes every open file; a file that fails to close is reported and the
-  // closing goes on. Returns the error number of the last such failure.
-  int closeAll() {
-    int failure = 0;
-    while (anyOpenFile()) {
-      try {
-        closeFirstOpenFile(CallSite::current());
-      } catch (const ProgramStop& stop) {
-        report(stop);
-        failure = stop.errorNumber();
-      }
-    }
-    return failure;
-  }
-
-  void keyWait() {
-    if (!keyboardAndScreen_) return;
-    writeOutput("\r\n");
-    writeOutput("Hit any key to return to system");
-    console_.present();
-    Clock& clock = console_.clock();
-    clock.sleepUntil(clock.now() + std::chrono::milliseconds(100));
-    keys_.discardTypedAhead();
-    keys_.nextKey(std::nullopt);
-    writeOutput("\r\n");
-  }
-
  private:
   void newRow(int& row) {
     if (row < kScreenRows) {
@@ -145,6 +112,58 @@ class Frame {
   }
 
   TextConsole& console_;
+};
+
+// The end sequence, the same on every way out: every open file closed, the
+// tone stopped, a key awaited after a failure or a break (when there are a
+// keyboard and a screen), the console released, the undo steps run.
+class EndSequence {
+ public:
+  EndSequence(TextConsole& console, ReportWriter& writer, KeySource& keys, bool keyboardAndScreen)
+      : console_(console), writer_(writer), keys_(keys), keyboardAndScreen_(keyboardAndScreen) {}
+
+  // Ends the run that stopped with `status`; gives the process exit status.
+  int run(int status) {
+    if (const int closeFailure = closeAll(); closeFailure != 0 && status == 0) {
+      status = closeFailure;
+    }
+    console_.stopTone();
+    if (status != 0) keyWait();
+    console_.releaseConsole();
+    runUndoSteps();
+    return status;
+  }
+
+ private:
+  // Closes every open file; a file that fails to close is reported and the
+  // closing goes on. Returns the error number of the last such failure.
+  int closeAll() {
+    int failure = 0;
+    while (anyOpenFile()) {
+      try {
+        closeFirstOpenFile(CallSite::current());
+      } catch (const ProgramStop& stop) {
+        writer_.report(stop);
+        failure = stop.errorNumber();
+      }
+    }
+    return failure;
+  }
+
+  void keyWait() {
+    if (!keyboardAndScreen_) return;
+    writer_.writeOutput("\r\n");
+    writer_.writeOutput("Hit any key to return to system");
+    console_.present();
+    Clock& clock = console_.clock();
+    clock.sleepUntil(clock.now() + std::chrono::milliseconds(100));
+    keys_.discardTypedAhead();
+    keys_.nextKey(std::nullopt);
+    writer_.writeOutput("\r\n");
+  }
+
+  TextConsole& console_;
+  ReportWriter& writer_;
   KeySource& keys_;
   bool keyboardAndScreen_;
 };
@@ -168,94 +187,121 @@ bool trueColourTerminal() {
   return value == "truecolor" || value == "24bit";
 }
 
-}  // namespace
+// Whether standard input and output are the terminal, found once at start.
+struct StandardStreams {
+  bool inputIsTerminal = isTerminal(STDIN_FILENO);
+  bool outputIsTerminal = isTerminal(STDOUT_FILENO);
+};
 
-int runProgram(ProgramBody body) {
-  const bool inputIsTerminal = isTerminal(STDIN_FILENO);
-  const bool outputIsTerminal = isTerminal(STDOUT_FILENO);
+// A terminal too small for the screen is refused before anything is changed.
+bool terminalTooSmall(const Terminal* terminal) {
+  if (!terminal) return false;
+  const auto size = terminal->windowSize();
+  return size && (size->rows < kScreenRows || size->columns < kScreenColumns);
+}
 
-  const std::unique_ptr<Terminal> terminal = Terminal::openDisplay();
-  if (terminal) {
-    const auto size = terminal->windowSize();
-    if (size && (size->rows < kScreenRows || size->columns < kScreenColumns)) {
-      startupFailure("Error during runtime initialization",
-                     "logbook-convert needs a terminal of at least 80 columns and 25 rows.");
-      return kStartupFailureStatus;
-    }
-  }
-
+// A crash or a stray exception still puts the terminal back.
+void installCrashRestore() {
   std::set_terminate(onTerminate);
   installSignalHandlers();
-  std::unique_ptr<TerminalDisplay> display;
-  if (terminal) {
-    enterRawMode(terminal->fd(), std::string(kEmergencyBytes));
-    display = std::make_unique<TerminalDisplay>(*terminal, trueColourTerminal());
-  }
-  if (inputIsTerminal && (!terminal || terminal->fd() != STDIN_FILENO)) {
+}
+
+// Raw mode on the display terminal, and on standard input when that is
+// another terminal; each registers its undo.
+void enterRawModes(const Terminal* terminal, const StandardStreams& streams) {
+  if (terminal) enterRawMode(terminal->fd(), std::string(kEmergencyBytes));
+  if (streams.inputIsTerminal && (!terminal || terminal->fd() != STDIN_FILENO)) {
     enterRawMode(STDIN_FILENO, std::string(kEmergencyBytes));
   }
+}
 
-  // A wait cut short by a resize or a resume shows the screen again.
-  TextConsole* shown = nullptr;
-  const RepaintHook repaint = [&shown] {
-    if (shown) shown->present();
-    handlePendingSignals();  // taken, with or without a display to show them
-  };
-  std::unique_ptr<KeySource> keys;
-  if (inputIsTerminal) {
-    keys = std::make_unique<TerminalKeySource>(STDIN_FILENO, repaint);
-  } else {
-    keys = std::make_unique<RedirectedKeySource>(STDIN_FILENO, repaint);
+// The console on the real ports: the terminal display, the keys of the
+// terminal or of a redirected input, standard output when redirected.
+class ProgramConsole {
+ public:
+  ProgramConsole(Terminal* terminal, const StandardStreams& streams)
+      : keys_(makeKeySource(streams.inputIsTerminal)),
+        keyboard_(keys_.get()),
+        standardOutput_(STDOUT_FILENO) {
+    if (terminal) display_ = std::make_shared<TerminalDisplay>(*terminal, trueColourTerminal());
+    ConsolePorts ports;
+    ports.display = display_.get();
+    ports.redirectedOutput = streams.outputIsTerminal ? nullptr : &standardOutput_;
+    ports.keyboard = &keyboard_;
+    ports.speaker = &machineSpeaker();
+    console_ = std::make_shared<TextConsole>(ports);
+    if (display_) {
+      // Runs before the keyboard mode is put back: the last frame, the cursor.
+      // The step shares the display and the console, so both outlive it.
+      registerUndo(
+          [display = display_, console = console_] { display->release(console->screen()); });
+    }
   }
-  FdByteSink standardOutput(STDOUT_FILENO);
+  ProgramConsole(const ProgramConsole&) = delete;
+  ProgramConsole& operator=(const ProgramConsole&) = delete;
 
-  ConsolePorts ports;
-  ports.display = display.get();
-  ports.redirectedOutput = outputIsTerminal ? nullptr : &standardOutput;
-  LineEditingKeyboard keyboard(keys.get());
-  ports.keyboard = &keyboard;
-  ports.speaker = &machineSpeaker();
-  TextConsole console(ports);
-  shown = &console;
-  if (display) {
-    // Runs before the keyboard mode is put back: the last frame, the cursor.
-    registerUndo([&display, &console] { display->release(console.screen()); });
-    setTransferHook([&console] { console.presentIfStale(); });
-    registerUndo([] { setTransferHook(nullptr); });
+  TextConsole& console() { return *console_; }
+  KeySource& keys() { return *keys_; }
+
+ private:
+  std::unique_ptr<KeySource> makeKeySource(bool inputIsTerminal) {
+    // A wait cut short by a resize or a resume shows the screen again.
+    RepaintHook repaint = [this] {
+      if (console_) console_->present();
+      handlePendingSignals();  // taken, with or without a display to show them
+    };
+    if (inputIsTerminal) return std::make_unique<TerminalKeySource>(STDIN_FILENO, repaint);
+    return std::make_unique<RedirectedKeySource>(STDIN_FILENO, repaint);
   }
-  Frame frame(console, *keys, inputIsTerminal && outputIsTerminal);
 
-  int status = 0;
+  std::shared_ptr<TerminalDisplay> display_;
+  std::unique_ptr<KeySource> keys_;
+  LineEditingKeyboard keyboard_;
+  FdByteSink standardOutput_;
+  std::shared_ptr<TextConsole> console_;
+};
+
+// Runs the body; a stop of any kind ends up here and gives the status.
+int runBody(ProgramBody body, ProgramConsole& program, ReportWriter& writer) {
   try {
-    body(console);
+    body(program.console());
   } catch (const ProgramStop& stop) {
     switch (stop.kind()) {
       case ProgramStop::Kind::kFailure:
-        frame.report(stop);
-        status = stop.errorNumber();
-        break;
+        writer.report(stop);
+        return stop.errorNumber();
       case ProgramStop::Kind::kBreak:
-        frame.breakStop();
-        status = kBreakStatus;
-        break;
+        program.keys().discardTypedAhead();
+        writer.writeOutput("*Break*");
+        return kBreakStatus;
       case ProgramStop::Kind::kNormalEnd:
-        break;
+        return 0;
     }
   } catch (const std::bad_alloc&) {
-    const ProgramStop stop(ProgramStop::Kind::kFailure, kOutOfMemory, CallSite::current());
-    frame.report(stop);
-    status = kOutOfMemory;
+    writer.report(ProgramStop(ProgramStop::Kind::kFailure, kOutOfMemory, CallSite::current()));
+    return kOutOfMemory;
   }
+  return 0;
+}
 
-  // The end sequence.
-  if (const int closeFailure = frame.closeAll(); closeFailure != 0 && status == 0) {
-    status = closeFailure;
+}  // namespace
+
+int runProgram(ProgramBody body) {
+  const StandardStreams streams;
+  const std::unique_ptr<Terminal> terminal = Terminal::openDisplay();
+  if (terminalTooSmall(terminal.get())) {
+    startupFailure("Error during runtime initialization",
+                   "logbook-convert needs a terminal of at least 80 columns and 25 rows.");
+    return kStartupFailureStatus;
   }
-  console.stopTone();
-  if (status != 0) frame.keyWait();
-  console.releaseConsole();
-  runUndoSteps();
-  return status;
+  installCrashRestore();
+  enterRawModes(terminal.get(), streams);
+  ProgramConsole program(terminal.get(), streams);
+  ReportWriter writer(program.console());
+  const int status = runBody(body, program, writer);
+  EndSequence end(program.console(), writer, program.keys(),
+                  streams.inputIsTerminal && streams.outputIsTerminal);
+  return end.run(status);
 }
 
 }  // namespace lbc
