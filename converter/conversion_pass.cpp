@@ -33,7 +33,7 @@ void writePromptLine(TextConsole& console) {
 }
 
 void setUpForm(TextConsole& console, const RowLabels& labels) {
-  loadScreenImage(console, kFormImageFileName);
+  loadScreenImage(console.screen(), kFormImageFileName);
 
   console.setColours(2, 0);
   console.moveCursor(19, 8);
