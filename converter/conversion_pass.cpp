@@ -7,8 +7,10 @@
 // only the scratch file and the capacity file change on disk.
 #include <algorithm>
 #include <compare>
+#include <functional>
+#include <string>
 
-#include "console/number_text.h"
+#include "console/numbers/number_text.h"
 #include "converter/converter.h"
 #include "datafiles/screen_image.h"
 #include "datafiles/text_output_file.h"
@@ -31,7 +33,7 @@ void writePromptLine(TextConsole& console) {
 }
 
 void setUpForm(TextConsole& console, const RowLabels& labels) {
-  loadScreenImage(console, kFormImageFileName);
+  loadScreenImage(console.screen(), kFormImageFileName);
 
   console.setColours(2, 0);
   console.moveCursor(19, 8);
@@ -53,18 +55,20 @@ void setUpForm(TextConsole& console, const RowLabels& labels) {
   writePromptLine(console);
 }
 
+// What long runs of file work call between records, so that the screen
+// stays shown (and a resize is answered) while they last.
+std::function<void()> keepScreenShown(TextConsole& console) {
+  return [&console] { console.presentIfStale(); };
+}
+
 // The live records of the old logbook, up to its first "E" slot or the end
 // of the file: the least capacity that keeps all of them.
-float countLiveRecords() {
-  if (!fileExists(kLogbookName)) return 0;
+float countLiveRecords(TextConsole& console) {
+  if (!logbookExists(kLogbookName)) return 0;
   LogbookFile oldLogbook = openLogbookFileReadOnly(kLogbookName);
   float live = 0;
-  for (float slot = 1;; slot += 1) {
-    if (oldLogbook.readRecord(roundToInt32(slot)) == 0) break;
-    const Text code = oldLogbook.getField(kTypeCodeField);
-    if (code == "E") break;
-    if (code != "D") live += 1;
-  }
+  forEachLiveRecord(
+      oldLogbook, [&live] { live += 1; }, keepScreenShown(console));
   oldLogbook.close();
   return live;
 }
@@ -83,7 +87,7 @@ float askCapacity(TextConsole& console, float liveRecords) {
     console.moveCursor(24, 27);
     console.writeText("Enter a number from");
     console.writeText(formatFreeNumber(lowest));
-    console.writeText("to 11302546");
+    console.writeText("to " + std::to_string(kLastRecordNumber));
     writePromptLine(console);
   }
 }
@@ -104,7 +108,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   // Before any file is changed: each name of the pass leads to one file.
   requireUnambiguousNames({kLogbookName, kScratchName, kCapacityFileName});
   adoptLoneScratchFile(kLogbookName, kScratchRenameName);
-  const float recordCapacity = askCapacity(console, countLiveRecords());
+  const float recordCapacity = askCapacity(console, countLiveRecords(console));
 
   // Setting up the new logbook.
   console.moveCursor(23, 27);
@@ -112,6 +116,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   LogbookFile oldLogbook = openLogbookFile(kLogbookName);
   LogbookFile scratch = createLogbookFile(kScratchName);
   for (float slot = 1; !lessThan(recordCapacity, slot); slot += 1) {
+    console.presentIfStale();
     scratch.setField(kTypeCodeField, "E");
     scratch.writeRecord(roundToInt32(slot));
   }
@@ -127,15 +132,14 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   // old file goes to the next free slot as a flight record.
   scratch = openLogbookFile(kScratchName);
   float convertedCount = 1;
-  for (float slot = 1;; slot += 1) {
-    if (oldLogbook.readRecord(roundToInt32(slot)) == 0) break;
-    const Text code = oldLogbook.getField(kTypeCodeField);
-    if (code == "E") break;
-    if (code == "D") continue;
-    showRecord(console, loadDisplayItems(oldLogbook), convertedCount);
-    writeConvertedRecord(oldLogbook, scratch, convertedCount);
-    convertedCount += 1;
-  }
+  forEachLiveRecord(
+      oldLogbook,
+      [&] {
+        showRecord(console, loadDisplayItems(oldLogbook), convertedCount);
+        writeConvertedRecord(oldLogbook, scratch, convertedCount);
+        convertedCount += 1;
+      },
+      keepScreenShown(console));
 
   console.setColours(12, 0);
   console.playTone(600, 2);

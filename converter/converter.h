@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "console/text_console.h"
+#include "console/screen/text_console.h"
 #include "datafiles/label_file.h"
 #include "datafiles/logbook_file.h"
 

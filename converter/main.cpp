@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <span>
 
-#include "console/program_frame.h"
+#include "console/frame/program_frame.h"
 #include "converter/command_line.h"
 #include "converter/converter.h"
 

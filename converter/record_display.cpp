@@ -3,7 +3,7 @@
 // user can follow the records going by.
 #include <compare>
 
-#include "console/number_text.h"
+#include "console/numbers/number_text.h"
 #include "converter/converter.h"
 
 namespace lbc {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "console/text.h"
+#include "console/screen/text.h"
 #include "platform/failure.h"
 
 namespace lbc {

@@ -64,8 +64,9 @@ const std::string& LogbookFile::name() const {
   return state_ != nullptr ? state_->name : none;
 }
 
-FileIdentity LogbookFile::identity() const {
-  return state_ != nullptr ? state_->file.identity() : FileIdentity{};
+bool LogbookFile::isReachedBy(std::string_view name, CallSite site) const {
+  FileIdentity found;
+  return state_ != nullptr && identifyFile(name, found, site) && found == state_->file.identity();
 }
 
 LogbookFile::State& LogbookFile::openState(CallSite site) const {
@@ -130,6 +131,20 @@ LogbookFile openLogbookFileReadOnly(std::string_view name, CallSite site) {
 
 void closeFile(LogbookFile& file, CallSite site) { file.close(site); }
 
+bool logbookExists(std::string_view name, CallSite site) { return fileExists(name, site); }
+
+void forEachLiveRecord(LogbookFile& logbook, const std::function<void()>& visitLive,
+                       const std::function<void()>& beforeEachSlot, CallSite site) {
+  constexpr int kTypeCodeField = 1;
+  for (std::int32_t slot = 1;; ++slot) {
+    if (beforeEachSlot) beforeEachSlot();
+    if (logbook.readRecord(slot, site) == 0) break;
+    const Text code = logbook.getField(kTypeCodeField, site);
+    if (code == "E") break;
+    if (code != "D") visitLive();
+  }
+}
+
 void closeAllFiles(CallSite site) {
   while (anyOpenFile()) closeFirstOpenFile(site);
 }
@@ -162,10 +177,7 @@ namespace {
 
 // Stops before anything is removed when `name` no longer leads to `file`.
 void requireStillThere(std::string_view name, const LogbookFile& file, CallSite site) {
-  FileIdentity found;
-  if (!identifyFile(name, found, site) || found != file.identity()) {
-    raiseFatalError(kFileNotFound, site);
-  }
+  if (!file.isReachedBy(name, site)) raiseFatalError(kFileNotFound, site);
 }
 
 }  // namespace

@@ -7,14 +7,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "console/text.h"
+#include "console/screen/text.h"
 #include "platform/failure.h"
-#include "platform/files.h"
 
 namespace lbc {
 
@@ -55,8 +55,9 @@ class LogbookFile {
   bool isOpen() const;
   // The name as it was passed when the file was opened.
   const std::string& name() const;
-  // Which file on disk it is; still known after the file is closed.
-  FileIdentity identity() const;
+  // Whether `name` leads to the very file this handle opened, also after it
+  // is closed (the handle remembers which file on disk it was).
+  bool isReachedBy(std::string_view name, CallSite site = CallSite::current()) const;
 
   // Fills the record buffer from record n, with zero bytes past the end of
   // the file; gives how many bytes came from the file (190, fewer for a
@@ -87,6 +88,18 @@ LogbookFile createLogbookFile(std::string_view name, CallSite site = CallSite::c
 LogbookFile openLogbookFileReadOnly(std::string_view name, CallSite site = CallSite::current());
 
 void closeFile(LogbookFile& file, CallSite site = CallSite::current());
+
+// Whether `name` leads to an existing file.
+bool logbookExists(std::string_view name, CallSite site = CallSite::current());
+
+// The scan of a logbook: slots from 1 on are read into the record buffer
+// until the end of the file or the first "E" slot; "D" slots are passed over
+// and `visitLive` is called for every other one, the record in the buffer.
+// `beforeEachSlot`, when given, runs before every read: a long scan keeps
+// the screen shown through it.
+void forEachLiveRecord(LogbookFile& logbook, const std::function<void()>& visitLive,
+                       const std::function<void()>& beforeEachSlot = {},
+                       CallSite site = CallSite::current());
 
 // Closes every file the program has open, of any kind, buffered text output
 // written out first.

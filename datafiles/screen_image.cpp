@@ -24,7 +24,7 @@ std::uint16_t wordAt(const std::array<std::uint8_t, kScreenImageHeaderSize>& hea
 
 }  // namespace
 
-void loadScreenImage(TextConsole& console, std::string_view name, CallSite site) {
+void loadScreenImage(Screen& screen, std::string_view name, CallSite site) {
   // Open only for the length of this call, so it needs no place on the list
   // of open files: every way out of here releases it.
   PosixFile file = openFile(name, OpenMode::kReadExisting, site);
@@ -44,7 +44,6 @@ void loadScreenImage(TextConsole& console, std::string_view name, CallSite site)
   }
   const TransferOutcome dataRead = file.tryReadNext(data);
   if (segment == kColourTextSegment) {
-    Screen& screen = console.screen();
     for (std::size_t i = 0; i < dataRead.count && offset + i < kVideoBytes; ++i) {
       screen.setVideoByte(static_cast<int>(offset + i), data[i]);
     }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/text_console.h"
+#include "console/screen/screen.h"
 #include "platform/failure.h"
 
 namespace lbc {
@@ -19,7 +19,6 @@ inline constexpr std::string_view kFormImageFileName = "PILOT.BLD";
 // Places the image's data on the screen from the header's offset on; "Bad
 // file mode" when the file is shorter than its header or its header says,
 // with the bytes that were read left on the screen.
-void loadScreenImage(TextConsole& console, std::string_view name,
-                     CallSite site = CallSite::current());
+void loadScreenImage(Screen& screen, std::string_view name, CallSite site = CallSite::current());
 
 }  // namespace lbc

@@ -6,7 +6,7 @@
 #include <array>
 #include <new>
 
-#include "console/number_text.h"
+#include "console/numbers/number_text.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
 

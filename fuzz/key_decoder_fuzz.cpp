@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/keyboard/key_decoder.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "console/number_text.h"
+#include "console/numbers/number_text.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_console.h"
+#include "console/screen/text_console.h"
 #include "fuzz_support.h"
 #include "support/fake_clock.h"
 #include "support/scripted_keys.h"
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckingDisplay display;
   lbc::testing::FakeClock clock;
-  lbc::TextConsole console{lbc::ConsolePorts{.display = &display, .keys = &keys, .clock = &clock}};
+  lbc::TextConsole console{
+      lbc::ConsolePorts{.display = &display, .keyboard = &keys.keyboard(), .clock = &clock}};
   console.screen().placeCursor(1 + data[1] % lbc::kScreenRows, 1 + data[2] % lbc::kPastEndColumn);
 
   try {

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/text_console.h"
+#include "console/screen/screen.h"
 #include "datafiles/screen_image.h"
 #include "fuzz_support.h"
 #include "platform/open_files.h"
@@ -73,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   folder.writeFile(lbc::kFormImageFileName, file);
   const std::size_t descriptors = lbc::fuzzing::openDescriptorCount();
 
-  lbc::TextConsole console{lbc::ConsolePorts{}};
-  lbc::Screen& screen = console.screen();
+  lbc::Screen screen;
   const VideoBytes before = startingBytes();
   for (std::size_t i = 0; i < before.size(); ++i) {
     screen.setVideoByte(static_cast<int>(i), before[i]);
@@ -84,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   int error = 0;
   try {
-    lbc::loadScreenImage(console, (folder.path() / lbc::kFormImageFileName).string());
+    lbc::loadScreenImage(screen, (folder.path() / lbc::kFormImageFileName).string());
   } catch (const lbc::ProgramStop& stop) {
     error = stop.errorNumber();
   }

@@ -324,20 +324,10 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
 
 namespace {
 
-std::function<void()>& transferHook() {
-  static std::function<void()> hook;
-  return hook;
-}
-
-// A long run of transfers still ends promptly on SIGTERM and keeps the screen shown.
-void beforeTransfer() {
-  actOnTerminationSignal();
-  if (transferHook()) transferHook()();
-}
+// A long run of transfers still ends promptly on SIGTERM.
+void beforeTransfer() { actOnTerminationSignal(); }
 
 }  // namespace
-
-void setTransferHook(std::function<void()> hook) { transferHook() = std::move(hook); }
 
 std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
   beforeTransfer();

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -145,10 +144,6 @@ void renameExistingFile(std::string_view oldName, std::string_view newName,
 // may be written but not read cannot be opened to sync it; then the whole
 // file system is synced instead.
 void syncCurrentFolder(CallSite site = CallSite::current());
-
-// Called before every positioned transfer, so that a long run of them (the
-// pre-fill of a large logbook) can keep the screen up to date.
-void setTransferHook(std::function<void()> hook);
 
 // -- fault seam for tests ----------------------------------------------------
 // The next `times` calls of the named kind fail with `errnoValue` instead of

@@ -46,7 +46,7 @@ class Converter : public TempFolderTest {
 
   testing::FakeClock clock;
   testing::ScriptedKeys keys;
-  TextConsole console{ConsolePorts{nullptr, nullptr, &keys, &clock, &silentSpeaker()}};
+  TextConsole console{ConsolePorts{nullptr, nullptr, &keys.keyboard(), &clock, &silentSpeaker()}};
 };
 
 // Runs that stop at the capacity prompt, when the redirected keys run out.
@@ -56,7 +56,8 @@ TEST_F(Converter, LongLabelStartsOnTheRowBelow) {
   writeBytes("LOGBOOK.DAT", record(' ', "01/01/01", "1"));
   testing::ScriptedKeys prompt(true);
   prompt.type("y\r");
-  TextConsole formConsole{ConsolePorts{nullptr, nullptr, &prompt, &clock, &silentSpeaker()}};
+  TextConsole formConsole{
+      ConsolePorts{nullptr, nullptr, &prompt.keyboard(), &clock, &silentSpeaker()}};
   EXPECT_EQ(errorOf([&] { runConverter(formConsole); }), kInputPastEndOfFile);
   const Screen& screen = formConsole.screen();
   EXPECT_EQ(text(screen, 12, 1, 70), longLabel);
@@ -70,7 +71,7 @@ TEST_F(Converter, RefusedCapacityIsExplainedAndAskedAgain) {
   writeBytes("LOGBOOK.DAT", record(' ', "a", "") + record(' ', "b", "") + record(' ', "c", ""));
   testing::ScriptedKeys answers(true);
   answers.type("y\r").type("-5\r");
-  TextConsole form{ConsolePorts{nullptr, nullptr, &answers, &clock, &silentSpeaker()}};
+  TextConsole form{ConsolePorts{nullptr, nullptr, &answers.keyboard(), &clock, &silentSpeaker()}};
   EXPECT_EQ(errorOf([&] { runConverter(form); }), kInputPastEndOfFile);
   const Screen& screen = form.screen();
   EXPECT_EQ(text(screen, 24, 27, 33), "Enter a number from 3 to 11302546");
@@ -98,7 +99,7 @@ class RecordDisplay : public Converter {
     run();
   }
   AtKeyWait display;
-  TextConsole shown{ConsolePorts{&display, nullptr, &keys, &clock, &silentSpeaker()}};
+  TextConsole shown{ConsolePorts{&display, nullptr, &keys.keyboard(), &clock, &silentSpeaker()}};
   void run() { runConverter(shown); }
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/keyboard/key_decoder.h"
 
 namespace lbc {
 namespace {

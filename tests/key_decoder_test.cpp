@@ -1,7 +1,7 @@
 // The key decoder: terminal bytes to PC keys, one table per key family. Every
 // sequence is also fed one byte at a time, as a slow terminal or a split read
 // hands it over.
-#include "console/key_decoder.h"
+#include "console/keyboard/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The line editor of readLine and the key poll of pollKey, played as key
 // scripts against the screen model. The display records what was shown at
 // each wait for a key (cursor place and shape) and counts the bells.
-#include "console/line_editor.h"
+#include "console/keyboard/line_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
-#include "console/text_console.h"
+#include "console/keyboard/key_decoder.h"
+#include "console/screen/text_console.h"
 #include "support/scripted_keys.h"
 
 namespace lbc {
@@ -72,7 +72,7 @@ class LineEditorTest : public ::testing::Test {
   ScriptedKeys keys;
   RecordingDisplay display;
   RecordingSink output;
-  TextConsole console{ConsolePorts{.display = &display, .keys = &keys}};
+  TextConsole console{ConsolePorts{.display = &display, .keyboard = &keys.keyboard()}};
 };
 
 TEST_F(LineEditorTest, ImmediateEnterGivesTheEmptyTextAndTheRowBelow) {
@@ -202,7 +202,7 @@ TEST_F(LineEditorTest, EditingKeys) {
     SCOPED_TRACE(c.name);
     ScriptedKeys script;
     RecordingDisplay shown;
-    TextConsole editor(ConsolePorts{.display = &shown, .keys = &script});
+    TextConsole editor(ConsolePorts{.display = &shown, .keyboard = &script.keyboard()});
     for (int column = 1; column <= kScreenColumns; ++column) {
       editor.screen().setCell(10, column, Cell{'.', 0x07});
     }
@@ -246,7 +246,7 @@ TEST_F(LineEditorTest, WordMoves) {
     SCOPED_TRACE(::testing::PrintToString(move.columns));
     ScriptedKeys script;
     RecordingDisplay shown;
-    TextConsole editor(ConsolePorts{.display = &shown, .keys = &script});
+    TextConsole editor(ConsolePorts{.display = &shown, .keyboard = &script.keyboard()});
     editor.moveCursor(3, 1);
     script.typeTogether(line).type({chr(18)}).type(move.keys).type("\r");
     EXPECT_EQ(editor.readLine(), line);
@@ -294,7 +294,7 @@ TEST_F(LineEditorTest, WaitingCharactersGoInByGroupsOf16) {
     SCOPED_TRACE(c.name);
     ScriptedKeys script;
     RecordingDisplay shown;
-    TextConsole editor(ConsolePorts{.display = &shown, .keys = &script});
+    TextConsole editor(ConsolePorts{.display = &shown, .keyboard = &script.keyboard()});
     editor.moveCursor(1, 1);
     script.type(repeated(c.typedAlone, 'a')).typeTogether(c.burst).type("\r");
     EXPECT_EQ(editor.readLine(), repeated(c.typedAlone, 'a') + c.answerTail);
@@ -406,7 +406,7 @@ TEST_F(LineEditorTest, ReadsTheLineAsOneItem) {
   for (const auto& [typed, answer] : answers) {
     SCOPED_TRACE(::testing::PrintToString(typed));
     ScriptedKeys script;
-    TextConsole editor(ConsolePorts{.keys = &script});
+    TextConsole editor(ConsolePorts{.keyboard = &script.keyboard()});
     script.typeTogether(typed).type("\r");
     EXPECT_EQ(editor.readLine(), answer);
   }
@@ -418,7 +418,7 @@ TEST_F(LineEditorTest, MoreThanOneItemIsReadAgain) {
   for (const std::string& typed : rejected) {
     SCOPED_TRACE(::testing::PrintToString(typed));
     ScriptedKeys script;
-    TextConsole editor(ConsolePorts{.keys = &script});
+    TextConsole editor(ConsolePorts{.keyboard = &script.keyboard()});
     editor.moveCursor(5, 1);
     script.typeTogether(typed).type("\r").type("ok\r");
     EXPECT_EQ(editor.readLine(), "ok");
@@ -460,7 +460,7 @@ TEST_F(LineEditorTest, RedoFromStartOnRow23Scrolls) {
 
 TEST_F(LineEditorTest, RedirectedOutputTakesTheTextsAndTheLineEnds) {
   TextConsole redirected(
-      ConsolePorts{.display = &display, .redirectedOutput = &output, .keys = &keys});
+      ConsolePorts{.display = &display, .redirectedOutput = &output, .keyboard = &keys.keyboard()});
   redirected.moveCursor(5, 1);
   keys.type("a,b\r").type("x\r");
   EXPECT_EQ(redirected.readLine(), "x");
@@ -485,7 +485,7 @@ TEST_F(LineEditorTest, RedirectedInputBytesAreTheTypedKeys) {
   for (const auto& [bytes, answer] : lines) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
     ScriptedKeys input(/*redirected=*/true);
-    TextConsole editor(ConsolePorts{.keys = &input});
+    TextConsole editor(ConsolePorts{.keyboard = &input.keyboard()});
     input.waitingNow(bytes);
     EXPECT_EQ(editor.readLine(), answer);
     EXPECT_EQ(editor.screen().cell(1, 1).character, answer[0]) << "echoed on the screen";
@@ -496,7 +496,7 @@ TEST_F(LineEditorTest, RedirectedInputComesInGroupsOf16) {
   std::string bytes;
   for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>('A' + i / 16));
   ScriptedKeys input(/*redirected=*/true);
-  TextConsole editor(ConsolePorts{.display = &display, .keys = &input});
+  TextConsole editor(ConsolePorts{.display = &display, .keyboard = &input.keyboard()});
   input.waitingNow(bytes + "\r");
   // Groups 16 to 18 would each make the line 256 bytes long; group 19 (12 bytes) fits.
   EXPECT_EQ(editor.readLine(), bytes.substr(0, 240) + bytes.substr(288));
@@ -506,7 +506,7 @@ TEST_F(LineEditorTest, RedirectedInputComesInGroupsOf16) {
 TEST_F(LineEditorTest, EndOfRedirectedInputFails) {
   for (const std::string bytes : {"", "abc"}) {
     ScriptedKeys input(/*redirected=*/true);
-    TextConsole editor(ConsolePorts{.keys = &input});
+    TextConsole editor(ConsolePorts{.keyboard = &input.keyboard()});
     input.waitingNow(bytes);
     try {
       editor.readLine();
@@ -518,7 +518,7 @@ TEST_F(LineEditorTest, EndOfRedirectedInputFails) {
     EXPECT_EQ(editor.screen().cursorShape(), CursorShape::kHidden);
   }
   ScriptedKeys input(/*redirected=*/true);
-  TextConsole editor(ConsolePorts{.keys = &input});
+  TextConsole editor(ConsolePorts{.keyboard = &input.keyboard()});
   input.waitingNow("one\rtwo\r");
   EXPECT_EQ(editor.readLine(), "one");
   EXPECT_EQ(editor.readLine(), "two");
@@ -543,7 +543,7 @@ TEST_F(LineEditorTest, PollKeyTakesOneWaitingKeyWithoutWaiting) {
   };
   for (const auto& [key, result] : polls) {
     ScriptedKeys waiting;
-    TextConsole poller(ConsolePorts{.keys = &waiting});
+    TextConsole poller(ConsolePorts{.keyboard = &waiting.keyboard()});
     waiting.waitingNow(key).waitingNow("z");
     EXPECT_EQ(poller.pollKey(), result);
     EXPECT_EQ(poller.pollKey(), "z") << "the next key stays waiting";
@@ -555,7 +555,7 @@ TEST_F(LineEditorTest, PollKeyTakesOneWaitingKeyWithoutWaiting) {
 
 TEST_F(LineEditorTest, PollKeyOnRedirectedInput) {
   ScriptedKeys input(/*redirected=*/true);
-  TextConsole poller(ConsolePorts{.keys = &input});
+  TextConsole poller(ConsolePorts{.keyboard = &input.keyboard()});
   input.waitingNow("x");
   EXPECT_EQ(poller.pollKey(), "x");
   try {

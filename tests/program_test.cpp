@@ -2,12 +2,14 @@
 // press, and how each way of ending leaves the terminal and the files.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/program_run.h"
 #include "support/pty_harness.h"
@@ -33,6 +35,46 @@ bool shows(const VtermScreen& screen, int row, int column, std::string_view text
   return true;
 }
 
+// A place on the screen and what must stand there, in which colours.
+struct Shown {
+  int row;
+  int column;
+  std::string_view text;
+  int foreground;
+  int background;
+};
+
+// Waits until all of `shown` stands on the screen and, when given, the
+// cursor shows at `cursor` (row, column): the state the test then asserts.
+bool waitForScreen(PtyHarness& pty, const std::vector<Shown>& shown,
+                   std::optional<std::pair<int, int>> cursor, std::string_view what) {
+  return pty.waitFor(
+      [&](const VtermScreen& s) {
+        for (const Shown& each : shown) {
+          if (!shows(s, each.row, each.column, each.text, each.foreground, each.background)) {
+            return false;
+          }
+        }
+        return !cursor || (s.cursorVisible() && s.cursorRow() == cursor->first &&
+                           s.cursorColumn() == cursor->second);
+      },
+      PtyHarness::kDefaultLimit, what);
+}
+
+// The title screen, complete, with the answer's cursor on the N.
+const std::vector<Shown> kTitleScreen = {
+    {8, 20, "O S P R E Y W I N G   F L I G H T   L O G", 7, 0},
+    {10, 25, "Flight log data file Converter", 2, 0},
+    {12, 19, "This utility converts an Ospreywing Flight log", 14, 0},
+    {13, 21, "data file to Version 2.6 unlimited format.", 14, 0},
+    {15, 25, "Do You Want to Continue! Y/N <N>", 14, 0},
+};
+constexpr std::pair<int, int> kAnswerCursor{15, 55};
+
+bool waitForTitleScreen(PtyHarness& pty) {
+  return waitForScreen(pty, kTitleScreen, kAnswerCursor, "the title screen, cursor on the N");
+}
+
 std::string examplesFile(const char* name) {
   std::ifstream in(std::filesystem::path(LBC_EXAMPLES_DIR) / name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -54,17 +96,8 @@ struct Program : ::testing::Test {
 
 TEST_F(Program, TitleScreenThenDecliningEndsOnAClearedScreen) {
   PtyHarness pty(options());
-  ASSERT_TRUE(pty.waitFor(
-      [](const VtermScreen& s) {
-        return s.cursorVisible() && s.cursorRow() == 15 && s.cursorColumn() == 55;
-      },
-      PtyHarness::kDefaultLimit, "the answer's cursor on the N"));
+  ASSERT_TRUE(waitForTitleScreen(pty));
   const VtermScreen& s = pty.screen();
-  EXPECT_TRUE(shows(s, 8, 20, "O S P R E Y W I N G   F L I G H T   L O G", 7, 0));
-  EXPECT_TRUE(shows(s, 10, 25, "Flight log data file Converter", 2, 0));
-  EXPECT_TRUE(shows(s, 12, 19, "This utility converts an Ospreywing Flight log", 14, 0));
-  EXPECT_TRUE(shows(s, 13, 21, "data file to Version 2.6 unlimited format.", 14, 0));
-  EXPECT_TRUE(shows(s, 15, 25, "Do You Want to Continue! Y/N <N>", 14, 0));
   EXPECT_EQ(s.cursorShape(), TerminalCursorShape::kUnderline);
   EXPECT_FALSE(s.altScreen());
 
@@ -83,55 +116,42 @@ TEST_F(Program, TitleScreenThenDecliningEndsOnAClearedScreen) {
 
 TEST_F(Program, ConvertsTheSampleLogbook) {
   PtyHarness pty(options());
-  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  ASSERT_TRUE(waitForTitleScreen(pty));
   pty.sendKeys("y");
   ASSERT_TRUE(pty.waitForText("Y/N <y>"));  // typed over the N
   pty.sendKeys("\r");
-  // Each stage is waited for whole: a frame may reach the terminal in parts.
-  struct Cell {
-    int row, column;
-    const char* text;
-    int foreground, background;
-  };
-  const auto waitForCells = [&](std::initializer_list<Cell> cells, const char* what) {
-    return pty.waitFor(
-        [&](const VtermScreen& screen) {
-          return std::all_of(cells.begin(), cells.end(), [&](const Cell& c) {
-            return shows(screen, c.row, c.column, c.text, c.foreground, c.background);
-          });
-        },
-        PtyHarness::kDefaultLimit, what);
-  };
-  EXPECT_TRUE(waitForCells({{23, 27, "How many flight records do you want-->10000", 7, 0},
-                            {2, 49, "Conversion to Version 2.6", 2, 0},
-                            {11, 13, "Single eng", 0, 2},
-                            {13, 13, "Multi eng", 0, 2},
-                            {15, 13, "Dual, rcvd", 0, 2},
-                            {17, 13, "In command", 0, 2},
-                            {21, 13, "Simulator", 0, 2},
-                            {19, 8, "Y", 2, 0}},
-                           "the form"))
-      << pty.screen().dump();
+  // The form with its labels, the prompt's cursor on the default's first digit.
+  ASSERT_TRUE(waitForScreen(pty,
+                            {{2, 49, "Conversion to Version 2.6", 2, 0},
+                             {11, 13, "Single eng", 0, 2},
+                             {13, 13, "Multi eng", 0, 2},
+                             {15, 13, "Dual, rcvd", 0, 2},
+                             {17, 13, "In command", 0, 2},
+                             {21, 13, "Simulator", 0, 2},
+                             {19, 8, "Y", 2, 0},
+                             {23, 27, "How many flight records do you want-->10000", 7, 0}},
+                            std::pair{23, 65}, "the form and the capacity prompt"));
+  const VtermScreen& s = pty.screen();
 
   pty.sendKeys("20\r");
   // The first record drawn: headers in light red, the count, the cells.
-  EXPECT_TRUE(waitForCells({{4, 20, "03/04/94", 12, 0},
-                            {4, 40, "Cessna 152", 12, 0},
-                            {6, 45, "  1 Flts", 0, 2},
-                            {6, 68, "    1.2", 7, 0},
-                            {21, 68, "    1.2", 7, 0},  // item 24 repeats item 6
-                            {15, 68, "    6", 7, 0}},
-                           "the first record"))
-      << pty.screen().dump();
+  ASSERT_TRUE(waitForScreen(pty,
+                            {{4, 20, "03/04/94", 12, 0},
+                             {4, 40, "Cessna 152", 12, 0},
+                             {6, 45, "  1 Flts", 0, 2},
+                             {6, 68, "    1.2", 7, 0},
+                             {21, 68, "    1.2", 7, 0},  // item 24 repeats item 6
+                             {15, 68, "    6", 7, 0}},
+                            std::nullopt, "the first record"));
 
   // Later records' headers are grey; the last record drawn is slot 7.
-  EXPECT_TRUE(waitForCells({{23, 25, " 7 Flight records converted! ..... press any key", 12, 0},
-                            {4, 20, "25/06/94", 7, 0},
-                            {6, 45, "  7 Flts", 0, 2},
-                            {6, 68, "  100.0", 7, 0},       // 99.96 carries
-                            {21, 25, "%1000000.0", 7, 0}},  // too wide for its picture
-                           "the completion line"))
-      << pty.screen().dump();
+  ASSERT_TRUE(waitForScreen(pty,
+                            {{4, 20, "25/06/94", 7, 0},
+                             {6, 45, "  7 Flts", 0, 2},
+                             {6, 68, "  100.0", 7, 0},      // 99.96 carries
+                             {21, 25, "%1000000.0", 7, 0},  // too wide for its picture
+                             {23, 25, " 7 Flight records converted! ..... press any key", 12, 0}},
+                            std::nullopt, "the last record and the completion line"));
 
   // Before the key: the old logbook untouched, the new one complete.
   const std::string old = examplesFile("LOGBOOK.DAT");
@@ -148,7 +168,7 @@ TEST_F(Program, ConvertsTheSampleLogbook) {
 
   pty.sendKeys("\x1bOP");  // F1: a key without a character ends the wait too
   EXPECT_EQ(pty.waitForExit(), 0);
-  EXPECT_TRUE(pty.screen().rowText(1).starts_with("VELM.CFG file created for  20  flight records"));
+  EXPECT_TRUE(s.rowText(1).starts_with("VELM.CFG file created for  20  flight records"));
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), expected);
   EXPECT_FALSE(folder.exists("temp.DAT"));
 }
@@ -169,7 +189,7 @@ TEST_F(Program, MissingLabelFileIsReportedWithKeyWait) {
 
 TEST_F(Program, CtrlCAtTheTitleIsABreakStop) {
   PtyHarness pty(options());
-  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  ASSERT_TRUE(waitForTitleScreen(pty));
   pty.sendKeys("ab\x03");
   ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
   EXPECT_NE(pty.screen().rowText(15).find("Y/N <ab*Break*"), std::string::npos)
@@ -182,25 +202,18 @@ TEST_F(Program, CtrlCAtTheTitleIsABreakStop) {
 
 TEST_F(Program, ResizeRepaintsTheWholeScreen) {
   PtyHarness pty(options());
-  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
-  const std::size_t before = pty.transcript().size();
+  ASSERT_TRUE(waitForTitleScreen(pty));
+  // The terminal forgets what it showed; only a full repaint brings it back.
+  pty.loseTerminalContents();
   pty.resize(30, 100);  // while the program waits for a key
-  // The repaint is done once the title is back whole, with the cursor at
-  // the answer, after a clear of the resized screen.
-  ASSERT_TRUE(pty.waitFor(
-      [&](const VtermScreen& screen) {
-        return pty.transcript().find("\x1b[2J", before) != std::string::npos &&
-               shows(screen, 15, 25, "Do You Want to Continue! Y/N <N>", 14, 0) &&
-               screen.cursorRow() == 15 && screen.cursorColumn() == 55;
-      },
-      PtyHarness::kDefaultLimit, "a full repaint"));
+  ASSERT_TRUE(waitForTitleScreen(pty));
   pty.sendKeys("\r");
   EXPECT_EQ(pty.waitForExit(), 0);
 }
 
 TEST_F(Program, CtrlCAtTheCapacityPromptChangesNoFile) {
   PtyHarness pty(options());
-  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  ASSERT_TRUE(waitForTitleScreen(pty));
   pty.sendKeys("y\r");
   ASSERT_TRUE(pty.waitForText("-->10000"));
   pty.sendKeys("12\x1b[D\x03");  // the cursor first goes to the end of the line
@@ -223,7 +236,7 @@ TEST_F(Program, SmallTerminalIsAStartUpFailure) {
 
 TEST_F(Program, TerminationSignalRestoresTheTerminal) {
   PtyHarness pty(options());
-  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  ASSERT_TRUE(waitForTitleScreen(pty));
   ASSERT_TRUE(pty.screen().cursorVisible());
   kill(pty.pid(), SIGTERM);
   EXPECT_EQ(pty.waitForExit(), 128 + SIGTERM);
@@ -233,7 +246,7 @@ TEST_F(Program, TerminationSignalRestoresTheTerminal) {
 
 TEST_F(Program, TerminationDuringThePreFillLeavesTheOldLogbook) {
   PtyHarness pty(options());
-  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  ASSERT_TRUE(waitForTitleScreen(pty));
   pty.sendKeys("y\r");
   ASSERT_TRUE(pty.waitForText("-->10000"));
   pty.sendKeys("5000000\r");  // a pre-fill of some seconds

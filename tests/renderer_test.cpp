@@ -1,6 +1,6 @@
 // The terminal renderer, checked through a real terminal emulator: what it
 // sends is fed into libvterm, whose screen must then show the model.
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc_charset.h"
+#include "console/screen/pc_charset.h"
 #include "support/vterm_screen.h"
 
 namespace lbc {

@@ -81,18 +81,18 @@ TEST_F(ScreenImageTest, DataLandWhereTheHeaderSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeBytes("PILOT.BLD", c.file);
-    TextConsole console(ConsolePorts{});
-    console.setColours(14, 1);
-    console.moveCursor(5, 7);
-    loadScreenImage(console, "pilot.bld");
+    Screen screen;
+    screen.setColours(14, 1);
+    screen.moveCursor(5, 7);
+    loadScreenImage(screen, "pilot.bld");
     std::string expected = blank;
     expected.replace(c.from, c.placed.size(), c.placed);
-    EXPECT_EQ(videoBytes(console.screen()), expected);
+    EXPECT_EQ(videoBytes(screen), expected);
     // Only the bytes put in place change: not the cursor, not the colours.
-    EXPECT_EQ(console.screen().cursorRow(), 5);
-    EXPECT_EQ(console.screen().cursorColumn(), 7);
-    EXPECT_EQ(console.screen().foreground(), 14);
-    EXPECT_EQ(console.screen().background(), 1);
+    EXPECT_EQ(screen.cursorRow(), 5);
+    EXPECT_EQ(screen.cursorColumn(), 7);
+    EXPECT_EQ(screen.foreground(), 14);
+    EXPECT_EQ(screen.background(), 1);
   }
 }
 
@@ -100,11 +100,11 @@ TEST_F(ScreenImageTest, OddOffsetShiftsThePairs) {
   writeBytes("PILOT.BLD", imageFile(0xB800, 161, 3,
                                     "\x1F"
                                     "C\x4E"));
-  TextConsole console(ConsolePorts{});
-  loadScreenImage(console, "PILOT.BLD");
-  EXPECT_EQ(console.screen().cell(2, 1), (Cell{0x20, 0x1F}));
-  EXPECT_EQ(console.screen().cell(2, 2), (Cell{'C', 0x4E}));
-  EXPECT_EQ(console.screen().cell(2, 3), Cell{});
+  Screen screen;
+  loadScreenImage(screen, "PILOT.BLD");
+  EXPECT_EQ(screen.cell(2, 1), (Cell{0x20, 0x1F}));
+  EXPECT_EQ(screen.cell(2, 2), (Cell{'C', 0x4E}));
+  EXPECT_EQ(screen.cell(2, 3), Cell{});
 }
 
 TEST_F(ScreenImageTest, ShortFilesAreBadFileModeWithWhatWasReadShown) {
@@ -126,29 +126,29 @@ TEST_F(ScreenImageTest, ShortFilesAreBadFileModeWithWhatWasReadShown) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeBytes("PILOT.BLD", c.file);
-    TextConsole console(ConsolePorts{});
-    EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kBadFileMode);
-    EXPECT_EQ(videoBytes(console.screen()), c.screen);
+    Screen screen;
+    EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "PILOT.BLD"); }), kBadFileMode);
+    EXPECT_EQ(videoBytes(screen), c.screen);
   }
   EXPECT_EQ(openDescriptors(), descriptorsBefore);  // every file was released
 }
 
 TEST_F(ScreenImageTest, OpeningAndReadingFail) {
-  TextConsole console(ConsolePorts{});
-  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kFileNotFound);
-  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "nofolder/PILOT.BLD"); }), kPathNotFound);
+  Screen screen;
+  EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "PILOT.BLD"); }), kFileNotFound);
+  EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "nofolder/PILOT.BLD"); }), kPathNotFound);
   failNextPosixCall(PosixCall::kOpen, EAGAIN);
-  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kPermissionDenied);
+  EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "PILOT.BLD"); }), kPermissionDenied);
   failNextPosixCall(PosixCall::kOpen, EMFILE);
-  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kFileNotFound);
+  EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "PILOT.BLD"); }), kFileNotFound);
   std::filesystem::create_directory("PILOT.BLD");
-  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "PILOT.BLD"); }), kPathFileAccessError);
   std::filesystem::remove("PILOT.BLD");
 
   writeBytes("PILOT.BLD", imageFile(0xB800, 0, 2, "AB"));
   failNextPosixCall(PosixCall::kRead, EIO);
-  EXPECT_EQ(errorOf([&] { loadScreenImage(console, "PILOT.BLD"); }), kBadFileMode);
-  EXPECT_EQ(videoBytes(console.screen()), videoBytes(Screen{}));
+  EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "PILOT.BLD"); }), kBadFileMode);
+  EXPECT_EQ(videoBytes(screen), videoBytes(Screen{}));
 }
 
 }  // namespace

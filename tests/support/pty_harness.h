@@ -73,6 +73,9 @@ class PtyHarness {
 
   // Sets the terminal's size (the program gets SIGWINCH) and the emulator's.
   void resize(int rows, int columns);
+  // Blanks the emulator's screen as a terminal may when its size changes, so
+  // that only a full repaint by the program shows the screen again.
+  void loseTerminalContents() { screen_.feed("\x1b[2J\x1b[H"); }
 
   const VtermScreen& screen() const { return screen_; }
   // Every byte the program wrote to the terminal so far.

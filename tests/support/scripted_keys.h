@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/keyboard/keys.h"
+#include "console/keyboard/line_editor.h"
 
 namespace lbc::testing {
 
@@ -82,6 +83,9 @@ class ScriptedKeys final : public KeySource {
 
   bool exhausted() const { return waiting_.empty() && bursts_.empty(); }
 
+  // The console's keyboard over this script: the line editor reading these keys.
+  Keyboard& keyboard() { return keyboard_; }
+
   int waits = 0;  // waits that brought a burst in
 
  private:
@@ -90,6 +94,7 @@ class ScriptedKeys final : public KeySource {
   bool redirected_;
   std::deque<Key> waiting_;
   std::deque<std::deque<Key>> bursts_;
+  LineEditingKeyboard keyboard_{this};
 };
 
 }  // namespace lbc::testing

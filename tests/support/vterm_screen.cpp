@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "console/pc_charset.h"
+#include "console/screen/pc_charset.h"
 
 namespace lbc {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/renderer.h"
-#include "console/screen.h"
+#include "console/screen/screen.h"
+#include "console/terminal/renderer.h"
 
 struct VTerm;
 struct VTermScreen;

@@ -1,12 +1,12 @@
 // The key decoder's table of terminal sequences and its byte-by-byte state
 // machine.
-#include "console/key_decoder.h"
+#include "console/keyboard/key_decoder.h"
 
 #include <array>
 #include <charconv>
 #include <optional>
 
-#include "console/pc_charset.h"
+#include "console/screen/pc_charset.h"
 
 namespace lbc {
 namespace {

@@ -2,7 +2,7 @@
 // end sequence on every way out.
 #pragma once
 
-#include "console/text_console.h"
+#include "console/screen/text_console.h"
 
 namespace lbc {
 

@@ -1,14 +1,11 @@
 // The line editor of readLine: one line of up to 255 bytes edited at the
 // cursor with the PC's editing keys, then read as one item, and the key poll
 // of pollKey.
-#include "console/line_editor.h"
+#include "console/keyboard/line_editor.h"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
-
-#include "console/key_decoder.h"
-#include "console/text_console.h"
 
 namespace lbc {
 namespace {
@@ -164,8 +161,8 @@ class HideCursorOnExit {
 
 class LineEditor {
  public:
-  LineEditor(TextConsole& console, CallSite site)
-      : console_(console), screen_(console.screen()), site_(site) {}
+  LineEditor(TextConsole& console, KeySource* keys, CallSite site)
+      : console_(console), keys_(keys), screen_(console.screen()), site_(site) {}
 
   Text readLine() {
     const HideCursorOnExit hideCursor(screen_);
@@ -294,8 +291,7 @@ class LineEditor {
     }
     screen_.setCursorShape(insertMode_ ? CursorShape::kBlock : CursorShape::kUnderline);
     console_.present();
-    KeySource* keys = console_.keys();
-    const std::optional<Key> key = keys ? keys->nextKey(std::nullopt) : std::nullopt;
+    const std::optional<Key> key = keys_ ? keys_->nextKey(std::nullopt) : std::nullopt;
     // Without a time limit only the end of the input comes back empty.
     if (!key) raiseFatalError(kInputPastEndOfFile, site_);
     return *key;
@@ -305,9 +301,8 @@ class LineEditor {
   // 16 in all, go in together or not at all.
   void enterWaitingGroup(Key first) {
     Text group(1, static_cast<char>(first.character));
-    KeySource* keys = console_.keys();
-    while (keys && group.size() < kLargestGroup) {
-      const std::optional<Key> key = keys->nextKey(std::chrono::milliseconds(0));
+    while (keys_ && group.size() < kLargestGroup) {
+      const std::optional<Key> key = keys_->nextKey(std::chrono::milliseconds(0));
       if (!key) break;
       if (actionOf(*key) != Action::kEnterCharacter) {
         heldKey_ = key;
@@ -401,6 +396,7 @@ class LineEditor {
   }
 
   TextConsole& console_;
+  KeySource* keys_;
   Screen& screen_;
   CallSite site_;
   Text line_;
@@ -413,21 +409,24 @@ class LineEditor {
 
 }  // namespace
 
-Text readEditedLine(TextConsole& console, CallSite site) {
-  return LineEditor(console, site).readLine();
+Text LineEditingKeyboard::readLine(TextConsole& console, CallSite site) {
+  return LineEditor(console, keys_, site).readLine();
 }
 
-Text pollWaitingKey(TextConsole& console, CallSite site) {
-  KeySource* keys = console.keys();
-  if (!keys) endProgram(site);
+Text LineEditingKeyboard::pollKey(TextConsole& console, CallSite site) {
+  if (!keys_) endProgram(site);
   console.present();  // the screen shows while the caller waits for a key
-  const std::optional<Key> key = keys->nextKey(std::chrono::milliseconds(0));
+  const std::optional<Key> key = keys_->nextKey(std::chrono::milliseconds(0));
   if (!key) {
-    if (keys->inputEnded()) endProgram(site);
+    if (keys_->inputEnded()) endProgram(site);
     return {};
   }
   if (key->hasCharacter()) return Text(1, static_cast<char>(key->character));
   return Text{'\0', static_cast<char>(key->scanCode)};
+}
+
+void LineEditingKeyboard::waitForInput() {
+  if (keys_) keys_->waitForInput(std::nullopt);
 }
 
 }  // namespace lbc

@@ -1,4 +1,4 @@
-#include "console/terminal_io.h"
+#include "console/terminal/terminal_io.h"
 
 #include "platform/signals.h"
 

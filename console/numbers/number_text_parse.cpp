@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "console/number_text.h"
+#include "console/numbers/number_text.h"
 
 namespace lbc {
 namespace {

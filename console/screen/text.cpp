@@ -1,4 +1,4 @@
-#include "console/text.h"
+#include "console/screen/text.h"
 
 namespace lbc {
 

@@ -13,16 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/keyboard/keys.h"
 
 namespace lbc {
-
-namespace scan {
-// Ctrl+2, the key of the zero byte. The PC gives it as character 0 with this
-// scan code; here it is a key without a character, so that every key with
-// character 0 or a scan code reads alike.
-inline constexpr int kCtrl2 = 3;
-}  // namespace scan
 
 class KeyDecoder {
  public:

@@ -1,25 +1,39 @@
 // TextConsole: the screen, keyboard, speaker and clock as the converter sees
 // them. The screen model is kept here; a Display (when there is a terminal)
 // shows it, and ByteSink takes the texts when standard output is redirected.
+// The keyboard is reached only through the Keyboard port, so the console
+// knows no key and no editor: the program frame plugs them in.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
-#include "console/display.h"
-#include "console/keys.h"
-#include "console/screen.h"
-#include "console/text.h"
+#include "console/screen/display.h"
+#include "console/screen/screen.h"
+#include "console/screen/text.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/sound.h"
 
 namespace lbc {
 
+class TextConsole;
+
+// The keyboard as the console's operations reach it: the line input of
+// readLine, the key poll of pollKey and the wait for a key.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  virtual Text readLine(TextConsole& console, CallSite site) = 0;
+  virtual Text pollKey(TextConsole& console, CallSite site) = 0;
+  // Sleeps until a key may be waiting (or the input has ended).
+  virtual void waitForInput() = 0;
+};
+
 struct ConsolePorts {
   Display* display = nullptr;            // null: the screen lives in memory only
   ByteSink* redirectedOutput = nullptr;  // set when standard output is not the terminal
-  KeySource* keys = nullptr;             // null: no keyboard (reads end at once)
+  Keyboard* keyboard = nullptr;          // null: no keyboard (reads end at once)
   Clock* clock = &systemClock();
   Speaker* speaker = &silentSpeaker();
 };
@@ -48,7 +62,6 @@ class TextConsole {
   // -- for the line editor, the image loader and the program frame --------
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
-  KeySource* keys() { return ports_.keys; }
   ByteSink* redirectedOutput() { return ports_.redirectedOutput; }
   Clock& clock() { return *ports_.clock; }
   // A line end where texts go: the screen, or CR LF to a redirected output.

@@ -2,7 +2,7 @@
 // changed since the last present(); tests use a display of their own.
 #pragma once
 
-#include "console/screen.h"
+#include "console/screen/screen.h"
 
 namespace lbc {
 

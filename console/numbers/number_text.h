@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text.h"
+#include "console/screen/text.h"
 #include "platform/failure.h"
 
 namespace lbc {

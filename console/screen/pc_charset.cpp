@@ -1,5 +1,5 @@
 // Code page 437: the glyphs of the PC text screen's character set.
-#include "console/pc_charset.h"
+#include "console/screen/pc_charset.h"
 
 #include <array>
 

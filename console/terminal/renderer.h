@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "console/screen.h"
+#include "console/screen/screen.h"
 
 namespace lbc {
 

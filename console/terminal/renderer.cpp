@@ -23,11 +23,11 @@
 // Cell bytes are never sent as they are: each goes out as the UTF-8 of its
 // code page 437 glyph, so no byte of the model can act as a control. There is
 // no bold and no alternate screen.
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 
 #include <algorithm>
 
-#include "console/pc_charset.h"
+#include "console/screen/pc_charset.h"
 
 namespace lbc {
 namespace {

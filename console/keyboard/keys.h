@@ -21,6 +21,10 @@ struct Key {
 
 // PC keyboard scan codes of the keys that give no character.
 namespace scan {
+// Ctrl+2, the key of the zero byte. The PC gives it as character 0 with this
+// scan code; here it is a key without a character, so that every key with
+// character 0 or a scan code reads alike.
+inline constexpr int kCtrl2 = 3;
 inline constexpr int kShiftTab = 15;
 inline constexpr int kAltQ = 16;  // Alt+Q W E R T Y U I O P: 16-25
 inline constexpr int kAltA = 30;  // Alt+A S D F G H J K L: 30-38

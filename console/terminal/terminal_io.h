@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "console/display.h"
-#include "console/key_decoder.h"
-#include "console/keys.h"
-#include "console/renderer.h"
+#include "console/keyboard/key_decoder.h"
+#include "console/keyboard/keys.h"
+#include "console/screen/display.h"
+#include "console/terminal/renderer.h"
 #include "platform/terminal.h"
 
 namespace lbc {

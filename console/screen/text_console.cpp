@@ -1,9 +1,8 @@
-#include "console/text_console.h"
+// The text console's operations over the screen model and its ports.
+#include "console/screen/text_console.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "console/line_editor.h"
 
 namespace lbc {
 namespace {
@@ -55,9 +54,16 @@ void TextConsole::outputLineEnd() {
 
 void TextConsole::clearScreen() { screen_.clearScreen(); }
 
-Text TextConsole::readLine(CallSite site) { return readEditedLine(*this, site); }
+// Without a keyboard a read finds the input ended at once.
+Text TextConsole::readLine(CallSite site) {
+  if (!ports_.keyboard) raiseFatalError(kInputPastEndOfFile, site);
+  return ports_.keyboard->readLine(*this, site);
+}
 
-Text TextConsole::pollKey(CallSite site) { return pollWaitingKey(*this, site); }
+Text TextConsole::pollKey(CallSite site) {
+  if (!ports_.keyboard) endProgram(site);
+  return ports_.keyboard->pollKey(*this, site);
+}
 
 void TextConsole::playTone(int frequency, double duration, CallSite site) {
   if ((frequency >= 1 && frequency <= 36) || frequency < 0 || duration < 0 || duration >= 65535.5) {
@@ -92,7 +98,7 @@ void TextConsole::waitForTone() {
 
 void TextConsole::waitForInput() {
   present();
-  if (ports_.keys) ports_.keys->waitForInput(std::nullopt);
+  if (ports_.keyboard) ports_.keyboard->waitForInput();
 }
 
 void TextConsole::sleepFor(std::chrono::milliseconds length) {

@@ -1,0 +1,307 @@
+// The frame the converter runs in. Every way out passes through the end sequence:
+// the files are closed, the tone stopped, a key awaited after a failure or a
+// break, and the terminal given back as it was found.
+#include "console/frame/program_frame.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "console/keyboard/line_editor.h"
+#include "console/terminal/terminal_io.h"
+#include "platform/open_files.h"
+#include "platform/restore.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+
+namespace lbc {
+namespace {
+
+constexpr int kBreakStatus = 130;
+constexpr int kStartupFailureStatus = 1;
+constexpr std::string_view kModuleName = "RAZAVIV ";
+// What the terminal gets back even after a crash: colours, cursor, its shape.
+constexpr std::string_view kEmergencyBytes = "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
+
+std::string hex4(unsigned value) {
+  char text[5];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
+  return text;
+}
+
+// The place of a failure: the code's load place, and a number for the call
+// site that is the same in every run (its file name, line and column).
+std::string locationOf(const CallSite& site) {
+  const auto codeBase = reinterpret_cast<std::uintptr_t>(&runProgram);
+  std::uint32_t hash = 2166136261u;
+  const auto mix = [&hash](std::string_view bytes) {
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 16777619u;
+  };
+  std::string_view file = site.file_name();
+  if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
+    file.remove_prefix(slash + 1);
+  }
+  mix(file);
+  mix(std::to_string(site.line()) + ":" + std::to_string(site.column()));
+  return hex4(static_cast<unsigned>(codeBase >> 4)) + ":" +
+         hex4(static_cast<unsigned>(hash ^ (hash >> 16)));
+}
+
+// The failure report and the break mark. Report text goes where standard
+// output goes, from the cursor, in the colours already on the screen, as the
+// system's own output would.
+class ReportWriter {
+ public:
+  explicit ReportWriter(TextConsole& console) : console_(console) {}
+
+  void writeOutput(std::string_view text) {
+    if (ByteSink* output = console_.redirectedOutput()) {
+      output->write(text);
+      return;
+    }
+    Screen& screen = console_.screen();
+    for (char byte : text) {
+      int row = screen.cursorRow();
+      int column = screen.cursorColumn();
+      if (byte == '\r') {
+        screen.placeCursor(row, 1);
+      } else if (byte == '\n') {
+        newRow(row);
+        screen.placeCursor(row, std::min(column, kScreenColumns));
+      } else {
+        if (column > kScreenColumns) {
+          newRow(row);
+          column = 1;
+        }
+        Cell cell = screen.cell(row, column);
+        cell.character = static_cast<std::uint8_t>(byte);
+        screen.setCell(row, column, cell);
+        screen.placeCursor(row, column + 1);
+      }
+    }
+  }
+
+  void report(const ProgramStop& stop) {
+    writeOutput("\r\n");
+    writeOutput(errorMessage(stop.errorNumber()));
+    writeOutput(" in ");
+    writeOutput("module ");
+    writeOutput(kModuleName);
+    writeOutput(" at address ");
+    writeOutput(locationOf(stop.site()));
+    writeOutput("\r\n");
+  }
+
+ private:
+  void newRow(int& row) {
+    if (row < kScreenRows) {
+      ++row;
+      return;
+    }
+    Screen& screen = console_.screen();
+    for (int r = 1; r < kScreenRows; ++r) {
+      for (int c = 1; c <= kScreenColumns; ++c) screen.setCell(r, c, screen.cell(r + 1, c));
+    }
+    for (int c = 1; c <= kScreenColumns; ++c) screen.setCell(kScreenRows, c, Cell{});
+  }
+
+  TextConsole& console_;
+};
+
+// The end sequence, the same on every way out: every open file closed, the
+// tone stopped, a key awaited after a failure or a break (when there are a
+// keyboard and a screen), the console released, the undo steps run.
+class EndSequence {
+ public:
+  EndSequence(TextConsole& console, ReportWriter& writer, KeySource& keys, bool keyboardAndScreen)
+      : console_(console), writer_(writer), keys_(keys), keyboardAndScreen_(keyboardAndScreen) {}
+
+  // Ends the run that stopped with `status`; gives the process exit status.
+  int run(int status) {
+    if (const int closeFailure = closeAll(); closeFailure != 0 && status == 0) {
+      status = closeFailure;
+    }
+    console_.stopTone();
+    if (status != 0) keyWait();
+    console_.releaseConsole();
+    runUndoSteps();
+    return status;
+  }
+
+ private:
+  // Closes every open file; a file that fails to close is reported and the
+  // closing goes on. Returns the error number of the last such failure.
+  int closeAll() {
+    int failure = 0;
+    while (anyOpenFile()) {
+      try {
+        closeFirstOpenFile(CallSite::current());
+      } catch (const ProgramStop& stop) {
+        writer_.report(stop);
+        failure = stop.errorNumber();
+      }
+    }
+    return failure;
+  }
+
+  void keyWait() {
+    if (!keyboardAndScreen_) return;
+    writer_.writeOutput("\r\n");
+    writer_.writeOutput("Hit any key to return to system");
+    console_.present();
+    Clock& clock = console_.clock();
+    clock.sleepUntil(clock.now() + std::chrono::milliseconds(100));
+    keys_.discardTypedAhead();
+    keys_.nextKey(std::nullopt);
+    writer_.writeOutput("\r\n");
+  }
+
+  TextConsole& console_;
+  ReportWriter& writer_;
+  KeySource& keys_;
+  bool keyboardAndScreen_;
+};
+
+[[noreturn]] void onTerminate() {
+  runUndoSteps();
+  std::abort();
+}
+
+void startupFailure(std::string_view message, std::string_view detail) {
+  writeAll(STDOUT_FILENO, "\r\n");
+  writeAll(STDOUT_FILENO, message);
+  writeAll(STDOUT_FILENO, "\r\n");
+  writeAll(STDOUT_FILENO, detail);
+  writeAll(STDOUT_FILENO, "\r\n");
+}
+
+bool trueColourTerminal() {
+  const char* colourTerm = std::getenv("COLORTERM");
+  const std::string_view value = colourTerm ? colourTerm : "";
+  return value == "truecolor" || value == "24bit";
+}
+
+// Whether standard input and output are the terminal, found once at start.
+struct StandardStreams {
+  bool inputIsTerminal = isTerminal(STDIN_FILENO);
+  bool outputIsTerminal = isTerminal(STDOUT_FILENO);
+};
+
+// A terminal too small for the screen is refused before anything is changed.
+bool terminalTooSmall(const Terminal* terminal) {
+  if (!terminal) return false;
+  const auto size = terminal->windowSize();
+  return size && (size->rows < kScreenRows || size->columns < kScreenColumns);
+}
+
+// A crash or a stray exception still puts the terminal back.
+void installCrashRestore() {
+  std::set_terminate(onTerminate);
+  installSignalHandlers();
+}
+
+// Raw mode on the display terminal, and on standard input when that is
+// another terminal; each registers its undo.
+void enterRawModes(const Terminal* terminal, const StandardStreams& streams) {
+  if (terminal) enterRawMode(terminal->fd(), std::string(kEmergencyBytes));
+  if (streams.inputIsTerminal && (!terminal || terminal->fd() != STDIN_FILENO)) {
+    enterRawMode(STDIN_FILENO, std::string(kEmergencyBytes));
+  }
+}
+
+// The console on the real ports: the terminal display, the keys of the
+// terminal or of a redirected input, standard output when redirected.
+class ProgramConsole {
+ public:
+  ProgramConsole(Terminal* terminal, const StandardStreams& streams)
+      : keys_(makeKeySource(streams.inputIsTerminal)),
+        keyboard_(keys_.get()),
+        standardOutput_(STDOUT_FILENO) {
+    if (terminal) display_ = std::make_shared<TerminalDisplay>(*terminal, trueColourTerminal());
+    ConsolePorts ports;
+    ports.display = display_.get();
+    ports.redirectedOutput = streams.outputIsTerminal ? nullptr : &standardOutput_;
+    ports.keyboard = &keyboard_;
+    ports.speaker = &machineSpeaker();
+    console_ = std::make_shared<TextConsole>(ports);
+    if (display_) {
+      // Runs before the keyboard mode is put back: the last frame, the cursor.
+      // The step shares the display and the console, so both outlive it.
+      registerUndo(
+          [display = display_, console = console_] { display->release(console->screen()); });
+    }
+  }
+  ProgramConsole(const ProgramConsole&) = delete;
+  ProgramConsole& operator=(const ProgramConsole&) = delete;
+
+  TextConsole& console() { return *console_; }
+  KeySource& keys() { return *keys_; }
+
+ private:
+  std::unique_ptr<KeySource> makeKeySource(bool inputIsTerminal) {
+    // A wait cut short by a resize or a resume shows the screen again.
+    RepaintHook repaint = [this] {
+      if (console_) console_->present();
+      handlePendingSignals();  // taken, with or without a display to show them
+    };
+    if (inputIsTerminal) return std::make_unique<TerminalKeySource>(STDIN_FILENO, repaint);
+    return std::make_unique<RedirectedKeySource>(STDIN_FILENO, repaint);
+  }
+
+  std::shared_ptr<TerminalDisplay> display_;
+  std::unique_ptr<KeySource> keys_;
+  LineEditingKeyboard keyboard_;
+  FdByteSink standardOutput_;
+  std::shared_ptr<TextConsole> console_;
+};
+
+// Runs the body; a stop of any kind ends up here and gives the status.
+int runBody(ProgramBody body, ProgramConsole& program, ReportWriter& writer) {
+  try {
+    body(program.console());
+  } catch (const ProgramStop& stop) {
+    switch (stop.kind()) {
+      case ProgramStop::Kind::kFailure:
+        writer.report(stop);
+        return stop.errorNumber();
+      case ProgramStop::Kind::kBreak:
+        program.keys().discardTypedAhead();
+        writer.writeOutput("*Break*");
+        return kBreakStatus;
+      case ProgramStop::Kind::kNormalEnd:
+        return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    writer.report(ProgramStop(ProgramStop::Kind::kFailure, kOutOfMemory, CallSite::current()));
+    return kOutOfMemory;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runProgram(ProgramBody body) {
+  const StandardStreams streams;
+  const std::unique_ptr<Terminal> terminal = Terminal::openDisplay();
+  if (terminalTooSmall(terminal.get())) {
+    startupFailure("Error during runtime initialization",
+                   "logbook-convert needs a terminal of at least 80 columns and 25 rows.");
+    return kStartupFailureStatus;
+  }
+  installCrashRestore();
+  enterRawModes(terminal.get(), streams);
+  ProgramConsole program(terminal.get(), streams);
+  ReportWriter writer(program.console());
+  const int status = runBody(body, program, writer);
+  EndSequence end(program.console(), writer, program.keys(),
+                  streams.inputIsTerminal && streams.outputIsTerminal);
+  return end.run(status);
+}
+
+}  // namespace lbc
