@@ -21,6 +21,8 @@ struct Key {
 
 // PC keyboard scan codes of the keys that give no character.
 namespace scan {
+// Ctrl+Break: no character and scan code 0, as the PC gives it.
+inline constexpr int kCtrlBreak = 0;
 inline constexpr int kShiftTab = 15;
 inline constexpr int kAltQ = 16;  // Alt+Q W E R T Y U I O P: 16-25
 inline constexpr int kAltA = 30;  // Alt+A S D F G H J K L: 30-38

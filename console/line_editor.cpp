@@ -86,6 +86,8 @@ Action actionOf(Key key) {
     }
   }
   switch (key.scanCode) {
+    case scan::kCtrlBreak:
+      return Action::kBreak;
     case scan::kLeft:
       return Action::kLeft;
     case scan::kRight:
@@ -421,7 +423,9 @@ Text pollWaitingKey(TextConsole& console, CallSite site) {
   KeySource* keys = console.keys();
   if (!keys) endProgram(site);
   console.present();  // the screen shows while the caller waits for a key
-  const std::optional<Key> key = keys->nextKey(std::chrono::milliseconds(0));
+  std::optional<Key> key = keys->nextKey(std::chrono::milliseconds(0));
+  // Ctrl+Break is taken and passed over.
+  while (key == Key::ofScanCode(scan::kCtrlBreak)) key = keys->nextKey(std::chrono::milliseconds(0));
   if (!key) {
     if (keys->inputEnded()) endProgram(site);
     return {};

@@ -3,8 +3,6 @@
 // break, and the terminal given back as it was found.
 #include "console/program_frame.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "console/key_event_keys.h"
 #include "console/terminal_io.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
@@ -154,11 +153,11 @@ class Frame {
 }
 
 void startupFailure(std::string_view message, std::string_view detail) {
-  writeAll(STDOUT_FILENO, "\r\n");
-  writeAll(STDOUT_FILENO, message);
-  writeAll(STDOUT_FILENO, "\r\n");
-  writeAll(STDOUT_FILENO, detail);
-  writeAll(STDOUT_FILENO, "\r\n");
+  writeAll(kStandardOutput, "\r\n");
+  writeAll(kStandardOutput, message);
+  writeAll(kStandardOutput, "\r\n");
+  writeAll(kStandardOutput, detail);
+  writeAll(kStandardOutput, "\r\n");
 }
 
 bool trueColourTerminal() {
@@ -170,8 +169,8 @@ bool trueColourTerminal() {
 }  // namespace
 
 int runProgram(ProgramBody body) {
-  const bool inputIsTerminal = isTerminal(STDIN_FILENO);
-  const bool outputIsTerminal = isTerminal(STDOUT_FILENO);
+  const bool inputIsTerminal = isTerminal(kStandardInput);
+  const bool outputIsTerminal = isTerminal(kStandardOutput);
 
   const std::unique_ptr<Terminal> terminal = Terminal::openDisplay();
   if (terminal) {
@@ -190,8 +189,8 @@ int runProgram(ProgramBody body) {
     enterRawMode(terminal->fd(), std::string(kEmergencyBytes));
     display = std::make_unique<TerminalDisplay>(*terminal, trueColourTerminal());
   }
-  if (inputIsTerminal && (!terminal || terminal->fd() != STDIN_FILENO)) {
-    enterRawMode(STDIN_FILENO, std::string(kEmergencyBytes));
+  if (inputIsTerminal && (!terminal || terminal->fd() != kStandardInput)) {
+    enterRawMode(kStandardInput, std::string(kEmergencyBytes));
   }
 
   // A wait cut short by a resize or a resume shows the screen again.
@@ -201,12 +200,14 @@ int runProgram(ProgramBody body) {
     handlePendingSignals();  // taken, with or without a display to show them
   };
   std::unique_ptr<KeySource> keys;
-  if (inputIsTerminal) {
-    keys = std::make_unique<TerminalKeySource>(STDIN_FILENO, repaint);
+  if (inputIsTerminal && givesKeyEvents(kStandardInput)) {
+    keys = std::make_unique<KeyEventSource>(kStandardInput, repaint);
+  } else if (inputIsTerminal) {
+    keys = std::make_unique<TerminalKeySource>(kStandardInput, repaint);
   } else {
-    keys = std::make_unique<RedirectedKeySource>(STDIN_FILENO, repaint);
+    keys = std::make_unique<RedirectedKeySource>(kStandardInput, repaint);
   }
-  FdByteSink standardOutput(STDOUT_FILENO);
+  FdByteSink standardOutput(kStandardOutput);
 
   ConsolePorts ports;
   ports.display = display.get();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/alsa_speaker.h"
+#include "platform/posix/alsa_speaker.h"
 
 namespace lbc {
 namespace {
