@@ -56,7 +56,7 @@ constexpr std::array kMakeCodes = std::to_array<MakeCodeForms>({
 bool isLetterMakeCode(int code) {
   return (code >= 16 && code <= 25) || (code >= 30 && code <= 38) || (code >= 44 && code <= 50);
 }
-constexpr int kFirstDigitMakeCode = 2;   // 1, then 2 to 9, 0, - and =
+constexpr int kFirstDigitMakeCode = 2;  // 1, then 2 to 9, 0, - and =
 constexpr int kLastDigitMakeCode = 13;
 constexpr int kTabMakeCode = 15;
 constexpr int kPrintScreenMakeCode = 55;
@@ -87,9 +87,10 @@ std::optional<Key> pcKeyOf(const KeyEvent& event) {
   if (event.ctrl && code == 3) return Key::ofScanCode(scan::kCtrl2);  // the key of the zero byte
   for (const MakeCodeForms& forms : kMakeCodes) {
     if (forms.makeCode != code) continue;
-    const int scanCode = event.alt ? forms.alt : event.ctrl ? forms.ctrl
-                                               : event.shift ? forms.shift
-                                                             : forms.plain;
+    const int scanCode = event.alt     ? forms.alt
+                         : event.ctrl  ? forms.ctrl
+                         : event.shift ? forms.shift
+                                       : forms.plain;
     return Key::ofScanCode(scanCode);
   }
   return std::nullopt;

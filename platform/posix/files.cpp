@@ -201,26 +201,6 @@ std::vector<OpenAttempt> attemptsFor(OpenMode mode, bool readOnlyFile) {
 
 // -- PosixFile -----------------------------------------------------------------
 
-PosixFile::PosixFile(PosixFile&& other) noexcept
-    : descriptor_(other.descriptor_),
-      access_(other.access_),
-      identity_(other.identity_),
-      regular_(other.regular_) {
-  other.descriptor_ = -1;
-}
-
-PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
-  if (this != &other) {
-    releaseQuietly();
-    descriptor_ = other.descriptor_;
-    access_ = other.access_;
-    identity_ = other.identity_;
-    regular_ = other.regular_;
-    other.descriptor_ = -1;
-  }
-  return *this;
-}
-
 namespace {
 
 std::function<void()>& transferHook() {

@@ -1,4 +1,4 @@
-// The silent speaker, and the choice of this machine's speaker from the environment.
+// The choice of this machine's speaker from the environment.
 #include "platform/sound.h"
 
 #include <cstdlib>
@@ -10,20 +10,9 @@
 namespace lbc {
 namespace {
 
-class SilentSpeaker final : public Speaker {
- public:
-  void startTone(int, std::chrono::microseconds) override {}
-  void stopTone() override {}
-};
-
 constexpr const char* kAlsaLibrary = "libasound.so.2";
 
 }  // namespace
-
-Speaker& silentSpeaker() {
-  static SilentSpeaker speaker;
-  return speaker;
-}
 
 Speaker& machineSpeaker() {
   static const std::unique_ptr<Speaker> speaker = []() -> std::unique_ptr<Speaker> {

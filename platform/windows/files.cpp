@@ -7,11 +7,11 @@
 // descriptors over their handles, so PosixFile is the same type here.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <array>
-#include <fcntl.h>
 #include <string>
 #include <vector>
 
@@ -76,9 +76,8 @@ struct EntryFacts {
 // "no such entry" stops the program.
 EntryFacts factsOf(const std::string& path, CallSite site) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  const bool found =
-      !takeFault(PosixCall::kStat) &&
-      GetFileAttributesExW(toWide(path).c_str(), GetFileExInfoStandard, &data) != 0;
+  const bool found = !takeFault(PosixCall::kStat) &&
+                     GetFileAttributesExW(toWide(path).c_str(), GetFileExInfoStandard, &data) != 0;
   if (!found) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
@@ -101,9 +100,8 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
                                          CallSite site) {
   WIN32_FIND_DATAW found{};
   const std::string pattern = folder + "*";
-  HANDLE search = takeFault(PosixCall::kList)
-                      ? INVALID_HANDLE_VALUE
-                      : FindFirstFileW(toWide(pattern).c_str(), &found);
+  HANDLE search = takeFault(PosixCall::kList) ? INVALID_HANDLE_VALUE
+                                              : FindFirstFileW(toWide(pattern).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
@@ -225,26 +223,6 @@ void setTransferHook(std::function<void()> hook) { transferHook() = std::move(ho
 
 // -- PosixFile -----------------------------------------------------------------
 
-PosixFile::PosixFile(PosixFile&& other) noexcept
-    : descriptor_(other.descriptor_),
-      access_(other.access_),
-      identity_(other.identity_),
-      regular_(other.regular_) {
-  other.descriptor_ = -1;
-}
-
-PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
-  if (this != &other) {
-    releaseQuietly();
-    descriptor_ = other.descriptor_;
-    access_ = other.access_;
-    identity_ = other.identity_;
-    regular_ = other.regular_;
-    other.descriptor_ = -1;
-  }
-  return *this;
-}
-
 std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
   beforeTransfer();
   if (offset < 0) raiseFatalError(kBadRecordNumber, site);
@@ -252,9 +230,8 @@ std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into,
   while (done < into.size()) {
     OVERLAPPED where = at(offset + static_cast<std::int64_t>(done));
     DWORD moved = 0;
-    if (takeFault(PosixCall::kRead) ||
-        ReadFile(handleOf(descriptor_), into.data() + done, chunk(into.size() - done), &moved,
-                 &where) == 0) {
+    if (takeFault(PosixCall::kRead) || ReadFile(handleOf(descriptor_), into.data() + done,
+                                                chunk(into.size() - done), &moved, &where) == 0) {
       const DWORD code = GetLastError();
       if (code == ERROR_HANDLE_EOF) break;
       failTransfer(*this, code, FileCall::kReadAt, site);
@@ -273,9 +250,8 @@ std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t
   while (done < from.size()) {
     OVERLAPPED where = at(offset + static_cast<std::int64_t>(done));
     DWORD moved = 0;
-    if (takeFault(PosixCall::kWrite) ||
-        WriteFile(handleOf(descriptor_), from.data() + done, chunk(from.size() - done), &moved,
-                  &where) == 0) {
+    if (takeFault(PosixCall::kWrite) || WriteFile(handleOf(descriptor_), from.data() + done,
+                                                  chunk(from.size() - done), &moved, &where) == 0) {
       const DWORD code = GetLastError();
       if (isNoRoom(meaningOfWindowsError(code).errnoValue)) break;
       failTransfer(*this, code, FileCall::kWriteAt, site);
@@ -330,8 +306,7 @@ void PosixFile::truncate(std::int64_t length, CallSite site) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = length;
   if (takeFault(PosixCall::kTruncate) ||
-      SetFileInformationByHandle(handleOf(descriptor_), FileEndOfFileInfo, &end, sizeof end) ==
-          0) {
+      SetFileInformationByHandle(handleOf(descriptor_), FileEndOfFileInfo, &end, sizeof end) == 0) {
     failTransfer(*this, GetLastError(), FileCall::kWrite, site);
   }
 }
@@ -401,7 +376,8 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
     raiseWindowsError(code, call, site);
   }
   const bool regular = GetFileType(handle) == FILE_TYPE_DISK;
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), descriptorFlags(access));
+  const int descriptor =
+      _open_osfhandle(reinterpret_cast<intptr_t>(handle), descriptorFlags(access));
   if (descriptor < 0) {
     CloseHandle(handle);
     raiseFatalError(kTooManyFiles, site);
@@ -434,9 +410,9 @@ bool identifyFile(std::string_view name, FileIdentity& identity, CallSite site) 
   const std::string path = resolveFileName(name, site);
   if (!factsOf(path, site).exists) return false;
   // No access is asked for: only the file's identity is read.
-  HANDLE handle = CreateFileW(toWide(path).c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(toWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) return false;
@@ -469,16 +445,15 @@ void renameExistingFile(std::string_view oldName, std::string_view newName, Call
   const std::string oldPath = resolveFileName(oldName, site);
   const std::string newPath = resolveFileName(newName, site);
   if (!factsOf(oldPath, site).exists) {
-    raiseFatalError(failureForWindowsError(ERROR_FILE_NOT_FOUND, FileCall::kRename,
-                                           folderMissing(oldPath)),
-                    site);
+    raiseFatalError(
+        failureForWindowsError(ERROR_FILE_NOT_FOUND, FileCall::kRename, folderMissing(oldPath)),
+        site);
   }
   if (factsOf(newPath, site).exists) raiseFatalError(kFileAlreadyExists, site);
   if (folderMissing(newPath)) raiseFatalError(kPathNotFound, site);
   // No MOVEFILE_REPLACE_EXISTING: a file of the new name is never replaced.
   if (takeFault(PosixCall::kRename) ||
-      MoveFileExW(toWide(oldPath).c_str(), toWide(newPath).c_str(), MOVEFILE_WRITE_THROUGH) ==
-          0) {
+      MoveFileExW(toWide(oldPath).c_str(), toWide(newPath).c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
     const DWORD code = GetLastError();
     raiseFatalError(failureForWindowsError(code, FileCall::kRename,
                                            folderMissing(oldPath) || folderMissing(newPath)),
@@ -492,8 +467,8 @@ void syncCurrentFolder(CallSite site) {
   HANDLE folder = takeFault(PosixCall::kSync)
                       ? INVALID_HANDLE_VALUE
                       : CreateFileW(L".", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_ACCESS_DENIED) return;  // a folder we may not flush keeps its own pace
@@ -512,7 +487,8 @@ void syncCurrentFolder(CallSite site) {
 // -- fault seam ------------------------------------------------------------------
 
 void failNextPosixCall(PosixCall call, int errorCode, int times) {
-  pendingFaults[static_cast<std::size_t>(call)] = PendingFault{static_cast<DWORD>(errorCode), times};
+  pendingFaults[static_cast<std::size_t>(call)] =
+      PendingFault{static_cast<DWORD>(errorCode), times};
 }
 
 void clearPosixFaults() { pendingFaults.fill(PendingFault{}); }

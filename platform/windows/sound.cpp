@@ -19,12 +19,6 @@
 namespace lbc {
 namespace {
 
-class SilentSpeaker final : public Speaker {
- public:
-  void startTone(int, std::chrono::microseconds) override {}
-  void stopTone() override {}
-};
-
 // The range of pitches Beep sounds.
 constexpr double kLowestBeepHertz = 37;
 constexpr double kHighestBeepHertz = 32767;
@@ -74,11 +68,6 @@ class BeepSpeaker final : public Speaker {
 };
 
 }  // namespace
-
-Speaker& silentSpeaker() {
-  static SilentSpeaker speaker;
-  return speaker;
-}
 
 Speaker& machineSpeaker() {
   const char* setting = std::getenv("LOGBOOK_CONVERT_SOUND");

@@ -71,8 +71,7 @@ WindowsErrorMeaning meaningOfWindowsError(std::uint32_t code) {
 int failureForWindowsError(std::uint32_t code, FileCall call, bool folderMissing) {
   const WindowsErrorMeaning meaning = meaningOfWindowsError(code);
   if (meaning.faultNumber != 0) return meaning.faultNumber;
-  return failureFor(meaning.errnoValue, call,
-                    folderMissing || code == ERROR_PATH_NOT_FOUND);
+  return failureFor(meaning.errnoValue, call, folderMissing || code == ERROR_PATH_NOT_FOUND);
 }
 
 bool isWindowsDiskFault(std::uint32_t code) {

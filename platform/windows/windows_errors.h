@@ -11,7 +11,7 @@
 namespace lbc {
 
 struct WindowsErrorMeaning {
-  int errnoValue = 0;  // 0: none of errno's meanings; the call's own failure
+  int errnoValue = 0;   // 0: none of errno's meanings; the call's own failure
   int faultNumber = 0;  // a fault of the disk with its own error number, or 0
 };
 
