@@ -7,8 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lbc {
+
+// The program's standard streams, as the descriptors below take them.
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
 
 bool isTerminal(int fd);
 
@@ -66,5 +71,25 @@ ReadStatus readWithTimeout(int fd, std::string& bytes,
 // Sleeps until `fd` is readable (kBytes), `timeout` passes (kTimeout) or the
 // display needs showing again (kDisplay); reads nothing.
 ReadStatus waitReadable(int fd, std::optional<std::chrono::milliseconds> timeout);
+
+// A key pressed on a keyboard that reports its keys as events (the Windows
+// console) instead of as the bytes of a terminal.
+struct KeyEvent {
+  int makeCode = 0;        // the PC keyboard's make code of the key
+  bool enhanced = false;   // a grey key: the cursor block, keypad Enter and /
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  char32_t character = 0;  // the character the key typed; 0 for none
+  bool ctrlBreak = false;  // Ctrl+Break, which comes apart from the other keys
+};
+
+// Whether the keys of the keyboard on `fd` are read with readKeyEvents.
+bool givesKeyEvents(int fd);
+
+// Appends the keys pressed on `fd` to `events`, waiting at most `timeout` as
+// readWithTimeout does; kDisplay when the console's size changed.
+ReadStatus readKeyEvents(int fd, std::vector<KeyEvent>& events,
+                         std::optional<std::chrono::milliseconds> timeout);
 
 }  // namespace lbc

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/alsa_speaker.h"
+#include "platform/posix/alsa_speaker.h"
 #include "platform/square_wave.h"
 #include "support/program_run.h"
 

@@ -3,8 +3,6 @@
 // break, and the terminal given back as it was found.
 #include "console/frame/program_frame.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "console/keyboard/line_editor.h"
+#include "console/terminal/key_event_keys.h"
 #include "console/terminal/terminal_io.h"
 #include "platform/open_files.h"
 #include "platform/restore.h"
@@ -174,11 +173,11 @@ class EndSequence {
 }
 
 void startupFailure(std::string_view message, std::string_view detail) {
-  writeAll(STDOUT_FILENO, "\r\n");
-  writeAll(STDOUT_FILENO, message);
-  writeAll(STDOUT_FILENO, "\r\n");
-  writeAll(STDOUT_FILENO, detail);
-  writeAll(STDOUT_FILENO, "\r\n");
+  writeAll(kStandardOutput, "\r\n");
+  writeAll(kStandardOutput, message);
+  writeAll(kStandardOutput, "\r\n");
+  writeAll(kStandardOutput, detail);
+  writeAll(kStandardOutput, "\r\n");
 }
 
 bool trueColourTerminal() {
@@ -189,8 +188,8 @@ bool trueColourTerminal() {
 
 // Whether standard input and output are the terminal, found once at start.
 struct StandardStreams {
-  bool inputIsTerminal = isTerminal(STDIN_FILENO);
-  bool outputIsTerminal = isTerminal(STDOUT_FILENO);
+  bool inputIsTerminal = isTerminal(kStandardInput);
+  bool outputIsTerminal = isTerminal(kStandardOutput);
 };
 
 // A terminal too small for the screen is refused before anything is changed.
@@ -210,8 +209,8 @@ void installCrashRestore() {
 // another terminal; each registers its undo.
 void enterRawModes(const Terminal* terminal, const StandardStreams& streams) {
   if (terminal) enterRawMode(terminal->fd(), std::string(kEmergencyBytes));
-  if (streams.inputIsTerminal && (!terminal || terminal->fd() != STDIN_FILENO)) {
-    enterRawMode(STDIN_FILENO, std::string(kEmergencyBytes));
+  if (streams.inputIsTerminal && (!terminal || terminal->fd() != kStandardInput)) {
+    enterRawMode(kStandardInput, std::string(kEmergencyBytes));
   }
 }
 
@@ -222,7 +221,7 @@ class ProgramConsole {
   ProgramConsole(Terminal* terminal, const StandardStreams& streams)
       : keys_(makeKeySource(streams.inputIsTerminal)),
         keyboard_(keys_.get()),
-        standardOutput_(STDOUT_FILENO) {
+        standardOutput_(kStandardOutput) {
     if (terminal) display_ = std::make_shared<TerminalDisplay>(*terminal, trueColourTerminal());
     ConsolePorts ports;
     ports.display = display_.get();
@@ -250,8 +249,11 @@ class ProgramConsole {
       if (console_) console_->present();
       handlePendingSignals();  // taken, with or without a display to show them
     };
-    if (inputIsTerminal) return std::make_unique<TerminalKeySource>(STDIN_FILENO, repaint);
-    return std::make_unique<RedirectedKeySource>(STDIN_FILENO, repaint);
+    if (inputIsTerminal && givesKeyEvents(kStandardInput)) {
+      return std::make_unique<KeyEventSource>(kStandardInput, repaint);
+    }
+    if (inputIsTerminal) return std::make_unique<TerminalKeySource>(kStandardInput, repaint);
+    return std::make_unique<RedirectedKeySource>(kStandardInput, repaint);
   }
 
   std::shared_ptr<TerminalDisplay> display_;

@@ -25,6 +25,8 @@ namespace scan {
 // scan code; here it is a key without a character, so that every key with
 // character 0 or a scan code reads alike.
 inline constexpr int kCtrl2 = 3;
+// Ctrl+Break: no character and scan code 0, as the PC gives it.
+inline constexpr int kCtrlBreak = 0;
 inline constexpr int kShiftTab = 15;
 inline constexpr int kAltQ = 16;  // Alt+Q W E R T Y U I O P: 16-25
 inline constexpr int kAltA = 30;  // Alt+A S D F G H J K L: 30-38

@@ -83,6 +83,8 @@ Action actionOf(Key key) {
     }
   }
   switch (key.scanCode) {
+    case scan::kCtrlBreak:
+      return Action::kBreak;
     case scan::kLeft:
       return Action::kLeft;
     case scan::kRight:
@@ -416,7 +418,10 @@ Text LineEditingKeyboard::readLine(TextConsole& console, CallSite site) {
 Text LineEditingKeyboard::pollKey(TextConsole& console, CallSite site) {
   if (!keys_) endProgram(site);
   console.present();  // the screen shows while the caller waits for a key
-  const std::optional<Key> key = keys_->nextKey(std::chrono::milliseconds(0));
+  std::optional<Key> key = keys_->nextKey(std::chrono::milliseconds(0));
+  // Ctrl+Break is taken and passed over.
+  while (key == Key::ofScanCode(scan::kCtrlBreak))
+    key = keys_->nextKey(std::chrono::milliseconds(0));
   if (!key) {
     if (keys_->inputEnded()) endProgram(site);
     return {};

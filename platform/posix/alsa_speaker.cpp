@@ -2,7 +2,7 @@
 // and looked up with dlsym (no ALSA header or link), and one worker thread
 // that feeds the device. The program's thread only leaves an order (play,
 // stop) under a mutex that the worker never holds across an ALSA call.
-#include "platform/alsa_speaker.h"
+#include "platform/posix/alsa_speaker.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,6 @@
 // The file-system layer over POSIX: name lookup without regard to case, the
 // ways of opening, whole transfers (short counts and EINTR handled), and the
-// translation of errno into the program's failures, one table per kind of
-// call because the same refusal means different things to different calls.
+// translation of errno into the program's failures (platform/file_failures).
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -15,6 +14,7 @@
 #include <csignal>
 #include <vector>
 
+#include "platform/file_failures.h"
 #include "platform/signals.h"
 
 namespace lbc {
@@ -54,101 +54,6 @@ auto retryOnSignal(Call call) {
   }
 }
 
-// -- errno to failure --------------------------------------------------------
-
-// The kinds of call whose refusals are told apart.
-enum class FileCall {
-  kOpenUpdate,  // opening for records, read-write with fallbacks, or creating
-  kOpenRead,    // opening an existing file to read it
-  kOpenWrite,   // opening a text file to write it
-  kReadAt,      // positioned read of records
-  kWriteAt,     // positioned write of records
-  kRead,        // sequential read of a stream of text
-  kWrite,       // sequential write of a stream of text, truncation
-  kClose,       // syncing and closing an open file
-  kDelete,
-  kRename,
-  kSyncFolder,
-  kLookup,  // finding a name in its folder
-};
-
-// Faults of the disk or device, and lock and sharing refusals: the same
-// failure whatever the call.
-int deviceFailure(int err) {
-  switch (err) {
-    case EROFS:  // a write-protected medium
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-    case ETXTBSY:
-    case EBUSY:
-      return kPermissionDenied;
-    case EIO:
-      return kDeviceIoError;
-    case ENXIO:
-    case ENODEV:
-      return kDeviceUnavailable;
-    case ENOMEM:
-      return kOutOfMemory;
-    default:
-      return 0;
-  }
-}
-
-bool isMissing(int err) { return err == ENOENT || err == ENOTDIR; }
-bool isRefusal(int err) { return err == EACCES || err == EPERM || err == EISDIR; }
-bool isBadName(int err) { return err == ENAMETOOLONG || err == EINVAL || err == EILSEQ; }
-bool isNoRoom(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
-bool isNoEntryRoom(int err) {
-  return err == EMFILE || err == ENFILE || err == ENOSPC || err == EDQUOT;
-}
-
-int failureFor(int err, FileCall call, bool folderMissing) {
-  if (const int device = deviceFailure(err)) return device;
-  switch (call) {
-    case FileCall::kOpenUpdate:
-    case FileCall::kOpenWrite:
-      if (isMissing(err)) return folderMissing ? kPathNotFound : kPathFileAccessError;
-      if (isRefusal(err)) return kPathFileAccessError;
-      if (isNoEntryRoom(err)) return kTooManyFiles;
-      if (isBadName(err)) return kBadFileName;
-      return kPathFileAccessError;
-    case FileCall::kOpenRead:
-      if (isMissing(err)) return folderMissing ? kPathNotFound : kFileNotFound;
-      if (isRefusal(err)) return kPathFileAccessError;
-      if (isBadName(err)) return kBadFileName;
-      return kFileNotFound;  // too many open files among them
-    case FileCall::kReadAt:
-    case FileCall::kWriteAt:
-      if (call == FileCall::kWriteAt && isNoRoom(err)) return kDiskFull;
-      if (err == EINVAL || err == ESPIPE || err == EOVERFLOW) return kBadRecordNumber;
-      return kPathFileAccessError;
-    case FileCall::kWrite:
-    case FileCall::kClose:
-      if (isNoRoom(err)) return kDiskFull;
-      return kPathFileAccessError;
-    case FileCall::kLookup:
-      if (isBadName(err)) return kBadFileName;
-      return kPathFileAccessError;
-    case FileCall::kRead:
-      return kPathFileAccessError;
-    case FileCall::kDelete:
-      if (isMissing(err)) return kFileNotFound;
-      if (isBadName(err)) return kBadFileName;
-      return kPathFileAccessError;
-    case FileCall::kRename:
-      if (isMissing(err)) return folderMissing ? kPathNotFound : kFileNotFound;
-      if (isRefusal(err) || err == EEXIST || err == ENOTEMPTY) return kFileAlreadyExists;
-      if (err == EXDEV) return kRenameAcrossDisks;
-      if (isBadName(err)) return kBadFileName;
-      return kIllegalFunctionCall;
-    case FileCall::kSyncFolder:
-      return kPathFileAccessError;
-  }
-  return kPathFileAccessError;
-}
-
 // -- names -------------------------------------------------------------------
 
 // The folder part of a name, with its closing slash; empty for the current
@@ -183,10 +88,6 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [&](char x, char y) { return lower(x) == lower(y); });
 }
-
-// A fault of the disk or device, or "Disk full": the file in progress is
-// given up before the failure is raised.
-bool isDiskFault(int err) { return deviceFailure(err) != 0 || isNoRoom(err); }
 
 [[noreturn]] void failTransfer(PosixFile& file, int err, FileCall call, CallSite site) {
   if (isDiskFault(err)) file.releaseQuietly();
@@ -296,31 +197,9 @@ std::vector<OpenAttempt> attemptsFor(OpenMode mode, bool readOnlyFile) {
   return {};
 }
 
-bool fallsBack(int err) { return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY; }
-
 }  // namespace
 
 // -- PosixFile -----------------------------------------------------------------
-
-PosixFile::PosixFile(PosixFile&& other) noexcept
-    : descriptor_(other.descriptor_),
-      access_(other.access_),
-      identity_(other.identity_),
-      regular_(other.regular_) {
-  other.descriptor_ = -1;
-}
-
-PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
-  if (this != &other) {
-    releaseQuietly();
-    descriptor_ = other.descriptor_;
-    access_ = other.access_;
-    identity_ = other.identity_;
-    regular_ = other.regular_;
-    other.descriptor_ = -1;
-  }
-  return *this;
-}
 
 namespace {
 

@@ -1,29 +1,18 @@
-// The silent speaker, and the choice of this machine's speaker from the environment.
+// The choice of this machine's speaker from the environment.
 #include "platform/sound.h"
 
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
-#include "platform/alsa_speaker.h"
+#include "platform/posix/alsa_speaker.h"
 
 namespace lbc {
 namespace {
 
-class SilentSpeaker final : public Speaker {
- public:
-  void startTone(int, std::chrono::microseconds) override {}
-  void stopTone() override {}
-};
-
 constexpr const char* kAlsaLibrary = "libasound.so.2";
 
 }  // namespace
-
-Speaker& silentSpeaker() {
-  static SilentSpeaker speaker;
-  return speaker;
-}
 
 Speaker& machineSpeaker() {
   static const std::unique_ptr<Speaker> speaker = []() -> std::unique_ptr<Speaker> {

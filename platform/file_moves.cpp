@@ -1,0 +1,26 @@
+// Handing an open file from one PosixFile to another, the same on every system.
+#include "platform/files.h"
+
+namespace lbc {
+
+PosixFile::PosixFile(PosixFile&& other) noexcept
+    : descriptor_(other.descriptor_),
+      access_(other.access_),
+      identity_(other.identity_),
+      regular_(other.regular_) {
+  other.descriptor_ = -1;
+}
+
+PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
+  if (this != &other) {
+    releaseQuietly();
+    descriptor_ = other.descriptor_;
+    access_ = other.access_;
+    identity_ = other.identity_;
+    regular_ = other.regular_;
+    other.descriptor_ = -1;
+  }
+  return *this;
+}
+
+}  // namespace lbc

@@ -1,0 +1,487 @@
+// The file-system layer over Win32, with the rules of the POSIX layer: names
+// looked up without regard to case (several spellings of one name stop the
+// pass), a lookup that fails for any reason but "no such entry" is a
+// failure, the read-only attribute honoured and never cleared, disk faults
+// releasing the file before they are raised, and each Windows error code
+// reported as windows_errors puts it. Files are held as C runtime
+// descriptors over their handles, so PosixFile is the same type here.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/file_failures.h"
+#include "platform/signals.h"
+#include "platform/windows/wide_text.h"
+#include "platform/windows/windows_errors.h"
+
+namespace lbc {
+namespace {
+
+// -- fault seam: the value is a Windows error code here ----------------------
+
+struct PendingFault {
+  DWORD code = 0;
+  int count = 0;
+};
+std::array<PendingFault, static_cast<std::size_t>(PosixCall::kCount)> pendingFaults{};
+
+// True, with the thread's last error set, when a test asked this call to fail.
+bool takeFault(PosixCall call) {
+  PendingFault& fault = pendingFaults[static_cast<std::size_t>(call)];
+  if (fault.count == 0) return false;
+  --fault.count;
+  SetLastError(fault.code);
+  return true;
+}
+
+HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
+
+// -- names -------------------------------------------------------------------
+
+std::string_view folderPart(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\:");
+  return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1);
+}
+
+bool isValidName(std::string_view name) {
+  return !name.empty() && name.find('\0') == std::string_view::npos;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void raiseWindowsError(DWORD code, FileCall call, CallSite site) {
+  raiseFatalError(failureForWindowsError(code, call, false), site);
+}
+
+struct EntryFacts {
+  bool exists = false;
+  bool folder = false;
+  bool readOnly = false;
+};
+
+// What the system says of an entry; a lookup that fails for any reason but
+// "no such entry" stops the program.
+EntryFacts factsOf(const std::string& path, CallSite site) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const bool found = !takeFault(PosixCall::kStat) &&
+                     GetFileAttributesExW(toWide(path).c_str(), GetFileExInfoStandard, &data) != 0;
+  if (!found) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    raiseWindowsError(code, FileCall::kLookup, site);
+  }
+  return {true, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+          (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+}
+
+bool folderMissing(std::string_view name) {
+  const std::string folder(folderPart(name));
+  if (folder.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(toWide(folder).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The entries of `folder` (empty: the current folder) whose names equal
+// `base` when ASCII case is ignored.
+std::vector<std::string> entriesMatching(const std::string& folder, std::string_view base,
+                                         CallSite site) {
+  WIN32_FIND_DATAW found{};
+  const std::string pattern = folder + "*";
+  HANDLE search = takeFault(PosixCall::kList) ? INVALID_HANDLE_VALUE
+                                              : FindFirstFileW(toWide(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    raiseWindowsError(code, FileCall::kLookup, site);
+  }
+  std::vector<std::string> matches;
+  for (;;) {
+    const std::string entryName = fromWide(found.cFileName);
+    if (entryName != "." && entryName != ".." && equalIgnoringAsciiCase(entryName, base)) {
+      matches.push_back(entryName);
+    }
+    if (takeFault(PosixCall::kList) || FindNextFileW(search, &found) == 0) {
+      const DWORD code = GetLastError();
+      FindClose(search);
+      if (code != ERROR_NO_MORE_FILES) raiseWindowsError(code, FileCall::kLookup, site);
+      return matches;
+    }
+  }
+}
+
+[[noreturn]] void failTransfer(PosixFile& file, DWORD code, FileCall call, CallSite site) {
+  if (isWindowsDiskFault(code)) file.releaseQuietly();
+  raiseWindowsError(code, call, site);
+}
+
+FileCall openCallFor(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kUpdate:
+    case OpenMode::kCreateEmpty:
+      return FileCall::kOpenUpdate;
+    case OpenMode::kReadExisting:
+      return FileCall::kOpenRead;
+    case OpenMode::kWriteReplace:
+      return FileCall::kOpenWrite;
+  }
+  return FileCall::kOpenUpdate;
+}
+
+struct OpenAttempt {
+  DWORD desiredAccess;
+  FileAccess access;
+};
+
+std::vector<OpenAttempt> attemptsFor(OpenMode mode, bool readOnlyFile) {
+  constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+  switch (mode) {
+    case OpenMode::kUpdate:
+      if (readOnlyFile) return {{GENERIC_READ, FileAccess::kReadOnly}};
+      return {{kReadWrite, FileAccess::kReadWrite},
+              {GENERIC_WRITE, FileAccess::kWriteOnly},
+              {GENERIC_READ, FileAccess::kReadOnly}};
+    case OpenMode::kCreateEmpty:
+      return {{kReadWrite, FileAccess::kReadWrite}, {GENERIC_WRITE, FileAccess::kWriteOnly}};
+    case OpenMode::kReadExisting:
+      return {{GENERIC_READ, FileAccess::kReadOnly}};
+    case OpenMode::kWriteReplace:
+      return {{GENERIC_WRITE, FileAccess::kWriteOnly}};
+  }
+  return {};
+}
+
+DWORD dispositionFor(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kUpdate:
+    case OpenMode::kWriteReplace:
+      return OPEN_ALWAYS;
+    case OpenMode::kCreateEmpty:
+      return CREATE_ALWAYS;
+    case OpenMode::kReadExisting:
+      return OPEN_EXISTING;
+  }
+  return OPEN_EXISTING;
+}
+
+// The screen image is read with others allowed to read it too but not to
+// write it; the files the program writes are shared as the DOS default was.
+DWORD sharingFor(OpenMode mode) {
+  return mode == OpenMode::kReadExisting ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+}
+
+int descriptorFlags(FileAccess access) {
+  switch (access) {
+    case FileAccess::kReadWrite:
+      return _O_RDWR | _O_BINARY;
+    case FileAccess::kWriteOnly:
+      return _O_WRONLY | _O_BINARY;
+    case FileAccess::kReadOnly:
+      return _O_RDONLY | _O_BINARY;
+  }
+  return _O_BINARY;
+}
+
+OVERLAPPED at(std::int64_t offset) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  where.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return where;
+}
+
+// A long run of transfers still ends promptly when the console closes.
+void beforeTransfer() { actOnTerminationSignal(); }
+
+constexpr DWORD kLargestTransfer = 1u << 30;
+
+DWORD chunk(std::size_t left) {
+  return static_cast<DWORD>(left < kLargestTransfer ? left : kLargestTransfer);
+}
+
+}  // namespace
+
+// -- PosixFile -----------------------------------------------------------------
+
+std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
+  beforeTransfer();
+  if (offset < 0) raiseFatalError(kBadRecordNumber, site);
+  std::size_t done = 0;
+  while (done < into.size()) {
+    OVERLAPPED where = at(offset + static_cast<std::int64_t>(done));
+    DWORD moved = 0;
+    if (takeFault(PosixCall::kRead) || ReadFile(handleOf(descriptor_), into.data() + done,
+                                                chunk(into.size() - done), &moved, &where) == 0) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      failTransfer(*this, code, FileCall::kReadAt, site);
+    }
+    if (moved == 0) break;
+    done += moved;
+  }
+  return done;
+}
+
+std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
+                               CallSite site) {
+  beforeTransfer();
+  if (offset < 0) raiseFatalError(kBadRecordNumber, site);
+  std::size_t done = 0;
+  while (done < from.size()) {
+    OVERLAPPED where = at(offset + static_cast<std::int64_t>(done));
+    DWORD moved = 0;
+    if (takeFault(PosixCall::kWrite) || WriteFile(handleOf(descriptor_), from.data() + done,
+                                                  chunk(from.size() - done), &moved, &where) == 0) {
+      const DWORD code = GetLastError();
+      if (isNoRoom(meaningOfWindowsError(code).errnoValue)) break;
+      failTransfer(*this, code, FileCall::kWriteAt, site);
+    }
+    if (moved == 0) break;
+    done += moved;
+  }
+  return done;
+}
+
+TransferOutcome PosixFile::tryReadNext(std::span<std::uint8_t> into) {
+  TransferOutcome outcome;
+  while (outcome.count < into.size()) {
+    DWORD moved = 0;
+    if (takeFault(PosixCall::kRead) ||
+        ReadFile(handleOf(descriptor_), into.data() + outcome.count,
+                 chunk(into.size() - outcome.count), &moved, nullptr) == 0) {
+      if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) break;
+      outcome.refused = true;
+      break;
+    }
+    if (moved == 0) break;
+    outcome.count += moved;
+  }
+  return outcome;
+}
+
+std::size_t PosixFile::readNext(std::span<std::uint8_t> into, CallSite site) {
+  const TransferOutcome outcome = tryReadNext(into);
+  if (outcome.refused) failTransfer(*this, GetLastError(), FileCall::kRead, site);
+  return outcome.count;
+}
+
+std::size_t PosixFile::writeNext(std::span<const std::uint8_t> from, CallSite site) {
+  std::size_t done = 0;
+  while (done < from.size()) {
+    DWORD moved = 0;
+    if (takeFault(PosixCall::kWrite) ||
+        WriteFile(handleOf(descriptor_), from.data() + done, chunk(from.size() - done), &moved,
+                  nullptr) == 0) {
+      const DWORD code = GetLastError();
+      if (isNoRoom(meaningOfWindowsError(code).errnoValue)) break;
+      failTransfer(*this, code, FileCall::kWrite, site);
+    }
+    if (moved == 0) break;
+    done += moved;
+  }
+  return done;
+}
+
+void PosixFile::truncate(std::int64_t length, CallSite site) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = length;
+  if (takeFault(PosixCall::kTruncate) ||
+      SetFileInformationByHandle(handleOf(descriptor_), FileEndOfFileInfo, &end, sizeof end) == 0) {
+    failTransfer(*this, GetLastError(), FileCall::kWrite, site);
+  }
+}
+
+void PosixFile::sync(CallSite site) {
+  if (!regular_ || descriptor_ < 0) return;
+  if (takeFault(PosixCall::kSync) || FlushFileBuffers(handleOf(descriptor_)) == 0) {
+    const DWORD code = GetLastError();
+    // A file open for reading only has nothing of ours to write out.
+    if (code == ERROR_ACCESS_DENIED && access_ == FileAccess::kReadOnly) return;
+    failTransfer(*this, code, FileCall::kClose, site);
+  }
+}
+
+void PosixFile::close(CallSite site) {
+  if (descriptor_ < 0) return;
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (takeFault(PosixCall::kClose)) {
+    const DWORD code = GetLastError();
+    _close(descriptor);
+    raiseWindowsError(code, FileCall::kClose, site);
+  }
+  if (_close(descriptor) != 0) raiseFatalError(kPathFileAccessError, site);
+}
+
+void PosixFile::releaseQuietly() noexcept {
+  if (descriptor_ < 0) return;
+  _close(descriptor_);
+  descriptor_ = -1;
+}
+
+// -- opening and names -----------------------------------------------------------
+
+PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
+  const FileCall call = openCallFor(mode);
+  if (!isValidName(name)) raiseFatalError(kBadFileName, site);
+  const std::string path = resolveFileName(name, site);
+
+  const EntryFacts facts = factsOf(path, site);
+  if (facts.folder) raiseFatalError(failureFor(EISDIR, call, false), site);
+  if (facts.readOnly && (mode == OpenMode::kCreateEmpty || mode == OpenMode::kWriteReplace)) {
+    raiseFatalError(failureFor(EACCES, call, false), site);
+  }
+
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  FileAccess access = FileAccess::kReadOnly;
+  DWORD code = ERROR_SUCCESS;
+  for (const OpenAttempt& attempt : attemptsFor(mode, facts.readOnly)) {
+    access = attempt.access;
+    handle = takeFault(PosixCall::kOpen)
+                 ? INVALID_HANDLE_VALUE
+                 : CreateFileW(toWide(path).c_str(), attempt.desiredAccess, sharingFor(mode),
+                               nullptr, dispositionFor(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) break;
+    code = GetLastError();
+    if (!fallsBack(meaningOfWindowsError(code).errnoValue)) break;
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    raiseFatalError(failureForWindowsError(code, call, folderMissing(path)), site);
+  }
+
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (takeFault(PosixCall::kStat) || GetFileInformationByHandle(handle, &information) == 0) {
+    code = GetLastError();
+    CloseHandle(handle);
+    raiseWindowsError(code, call, site);
+  }
+  const bool regular = GetFileType(handle) == FILE_TYPE_DISK;
+  const int descriptor =
+      _open_osfhandle(reinterpret_cast<intptr_t>(handle), descriptorFlags(access));
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    raiseFatalError(kTooManyFiles, site);
+  }
+  const FileIdentity identity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  return PosixFile(descriptor, access, identity, regular);
+}
+
+std::string resolveFileName(std::string_view name, CallSite site) {
+  const std::string given(name);
+  if (!isValidName(name)) return given;
+  const std::string folder(folderPart(name));
+  const std::string_view base = name.substr(folder.size());
+  if (base.empty()) return given;
+  const std::vector<std::string> matches = entriesMatching(folder, base, site);
+  if (matches.size() > 1) raiseFatalError(kFileAlreadyExists, site);
+  return matches.empty() ? given : folder + matches.front();
+}
+
+bool fileExists(std::string_view name, CallSite site) {
+  if (!isValidName(name)) return false;
+  const EntryFacts facts = factsOf(resolveFileName(name, site), site);
+  return facts.exists && !facts.folder;
+}
+
+bool identifyFile(std::string_view name, FileIdentity& identity, CallSite site) {
+  if (!isValidName(name)) return false;
+  const std::string path = resolveFileName(name, site);
+  if (!factsOf(path, site).exists) return false;
+  // No access is asked for: only the file's identity is read.
+  HANDLE handle =
+      CreateFileW(toWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return false;
+    raiseWindowsError(code, FileCall::kLookup, site);
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  const DWORD code = GetLastError();
+  CloseHandle(handle);
+  if (!known) raiseWindowsError(code, FileCall::kLookup, site);
+  identity = FileIdentity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  return true;
+}
+
+void removeFile(std::string_view name, CallSite site) {
+  if (!isValidName(name)) raiseFatalError(kBadFileName, site);
+  const std::string path = resolveFileName(name, site);
+  const EntryFacts facts = factsOf(path, site);
+  if (!facts.exists) raiseWindowsError(ERROR_FILE_NOT_FOUND, FileCall::kDelete, site);
+  if (facts.folder || facts.readOnly) raiseFatalError(kPathFileAccessError, site);
+  if (takeFault(PosixCall::kUnlink) || DeleteFileW(toWide(path).c_str()) == 0) {
+    raiseWindowsError(GetLastError(), FileCall::kDelete, site);
+  }
+}
+
+void renameExistingFile(std::string_view oldName, std::string_view newName, CallSite site) {
+  if (!isValidName(oldName) || !isValidName(newName)) raiseFatalError(kBadFileName, site);
+  const std::string oldPath = resolveFileName(oldName, site);
+  const std::string newPath = resolveFileName(newName, site);
+  if (!factsOf(oldPath, site).exists) {
+    raiseFatalError(
+        failureForWindowsError(ERROR_FILE_NOT_FOUND, FileCall::kRename, folderMissing(oldPath)),
+        site);
+  }
+  if (factsOf(newPath, site).exists) raiseFatalError(kFileAlreadyExists, site);
+  if (folderMissing(newPath)) raiseFatalError(kPathNotFound, site);
+  // No MOVEFILE_REPLACE_EXISTING: a file of the new name is never replaced.
+  if (takeFault(PosixCall::kRename) ||
+      MoveFileExW(toWide(oldPath).c_str(), toWide(newPath).c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+    const DWORD code = GetLastError();
+    raiseFatalError(failureForWindowsError(code, FileCall::kRename,
+                                           folderMissing(oldPath) || folderMissing(newPath)),
+                    site);
+  }
+}
+
+void syncCurrentFolder(CallSite site) {
+  // The rename is written through; the folder's other entries reach the disk
+  // when the folder is flushed, which needs write access to it.
+  HANDLE folder = takeFault(PosixCall::kSync)
+                      ? INVALID_HANDLE_VALUE
+                      : CreateFileW(L".", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED) return;  // a folder we may not flush keeps its own pace
+    raiseWindowsError(code, FileCall::kSyncFolder, site);
+  }
+  const bool flushed = FlushFileBuffers(folder) != 0;
+  const DWORD code = GetLastError();
+  CloseHandle(folder);
+  // Some file systems cannot flush a folder: they have nothing more to keep.
+  if (!flushed && code != ERROR_INVALID_FUNCTION && code != ERROR_ACCESS_DENIED &&
+      code != ERROR_NOT_SUPPORTED) {
+    raiseWindowsError(code, FileCall::kSyncFolder, site);
+  }
+}
+
+// -- fault seam ------------------------------------------------------------------
+
+void failNextPosixCall(PosixCall call, int errorCode, int times) {
+  pendingFaults[static_cast<std::size_t>(call)] =
+      PendingFault{static_cast<DWORD>(errorCode), times};
+}
+
+void clearPosixFaults() { pendingFaults.fill(PendingFault{}); }
+
+}  // namespace lbc

@@ -1,0 +1,311 @@
+// The Windows console as the program's terminal: output through WriteConsoleW
+// with virtual-terminal processing, so the renderer's frames are shown as
+// they are; keys from ReadConsoleInputW as key events with their scan codes;
+// every wait blocking in WaitForMultipleObjects. Descriptors 0 and 1 stand
+// for the standard handles, kConsoleOutput for the console opened when
+// standard output is redirected. A redirected standard input is read by a
+// worker thread, since a pipe cannot be waited on.
+#include "platform/terminal.h"
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/restore.h"
+#include "platform/signals.h"
+#include "platform/windows/console_events.h"
+#include "platform/windows/wide_text.h"
+
+namespace lbc {
+namespace {
+
+constexpr int kConsoleOutput = 3;
+HANDLE openedConsoleOutput = INVALID_HANDLE_VALUE;
+
+HANDLE handleFor(int fd) {
+  switch (fd) {
+    case 0:
+      return GetStdHandle(STD_INPUT_HANDLE);
+    case 1:
+      return GetStdHandle(STD_OUTPUT_HANDLE);
+    case 2:
+      return GetStdHandle(STD_ERROR_HANDLE);
+    case kConsoleOutput:
+      return openedConsoleOutput;
+    default:
+      return INVALID_HANDLE_VALUE;
+  }
+}
+
+DWORD millisecondsOf(std::optional<std::chrono::milliseconds> timeout) {
+  if (!timeout) return INFINITE;
+  const auto count = timeout->count();
+  return count <= 0 ? 0 : count >= 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(count);
+}
+
+// What a crash puts back: plain values, set before the console is changed.
+struct SavedConsole {
+  HANDLE input = INVALID_HANDLE_VALUE;
+  DWORD inputMode = 0;
+  bool inputSaved = false;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  DWORD outputMode = 0;
+  UINT outputCodePage = 0;
+  UINT inputCodePage = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+  bool outputSaved = false;
+};
+SavedConsole saved;
+
+void putConsoleBack() noexcept {
+  if (saved.outputSaved) {
+    SetConsoleMode(saved.output, saved.outputMode);
+    SetConsoleOutputCP(saved.outputCodePage);
+    SetConsoleCP(saved.inputCodePage);
+    SetConsoleCursorInfo(saved.output, &saved.cursor);
+  }
+  if (saved.inputSaved) SetConsoleMode(saved.input, saved.inputMode);
+}
+
+LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
+  runEmergencyRestore();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// -- a redirected standard input, read ahead by a worker -------------------------
+
+class InputReader {
+ public:
+  explicit InputReader(HANDLE handle)
+      : handle_(handle), ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    std::thread([this] { run(); }).detach();
+  }
+
+  HANDLE ready() const { return ready_; }
+
+  // Moves what has been read into `bytes`; kEnd once the input has ended
+  // and all of it was taken.
+  ReadStatus take(std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    if (!buffer_.empty()) {
+      bytes += buffer_;
+      buffer_.clear();
+      if (!ended_) ResetEvent(ready_);
+      return ReadStatus::kBytes;
+    }
+    return ended_ ? ReadStatus::kEnd : ReadStatus::kTimeout;
+  }
+
+ private:
+  void run() {
+    char chunk[4096];
+    for (;;) {
+      DWORD moved = 0;
+      const bool read = ReadFile(handle_, chunk, sizeof chunk, &moved, nullptr) != 0;
+      std::lock_guard lock(mutex_);
+      if (!read || moved == 0) {
+        ended_ = true;
+        SetEvent(ready_);
+        return;
+      }
+      buffer_.append(chunk, moved);
+      SetEvent(ready_);
+    }
+  }
+
+  HANDLE handle_;
+  HANDLE ready_;
+  std::mutex mutex_;
+  std::string buffer_;
+  bool ended_ = false;
+};
+
+InputReader& readerFor(int fd) {
+  static InputReader reader(handleFor(fd));
+  return reader;
+}
+
+}  // namespace
+
+bool isTerminal(int fd) {
+  DWORD mode = 0;
+  return GetConsoleMode(handleFor(fd), &mode) != 0;
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  const HANDLE handle = handleFor(fd);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) != 0) {
+    const std::wstring wide = toWide(bytes);
+    std::size_t done = 0;
+    while (done < wide.size()) {
+      DWORD written = 0;
+      if (WriteConsoleW(handle, wide.data() + done, static_cast<DWORD>(wide.size() - done),
+                        &written, nullptr) == 0 ||
+          written == 0) {
+        return;
+      }
+      done += written;
+    }
+    return;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    if (WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written,
+                  nullptr) == 0 ||
+        written == 0) {
+      return;  // the other side has gone
+    }
+    done += written;
+  }
+}
+
+std::unique_ptr<Terminal> Terminal::openDisplay() {
+  if (isTerminal(1)) return std::make_unique<Terminal>(1, false);
+  openedConsoleOutput = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (openedConsoleOutput == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Terminal>(kConsoleOutput, true);
+}
+
+Terminal::Terminal(int fd, bool ownsFd) : fd_(fd), ownsFd_(ownsFd) {}
+
+Terminal::~Terminal() {
+  if (ownsFd_ && fd_ == kConsoleOutput && openedConsoleOutput != INVALID_HANDLE_VALUE) {
+    CloseHandle(openedConsoleOutput);
+    openedConsoleOutput = INVALID_HANDLE_VALUE;
+  }
+}
+
+std::optional<WindowSize> Terminal::windowSize() const {
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (GetConsoleScreenBufferInfo(handleFor(fd_), &information) == 0) return std::nullopt;
+  const int rows = information.srWindow.Bottom - information.srWindow.Top + 1;
+  const int columns = information.srWindow.Right - information.srWindow.Left + 1;
+  if (rows <= 0 || columns <= 0) return std::nullopt;
+  return WindowSize{rows, columns};
+}
+
+void Terminal::write(std::string_view bytes) { writeAll(fd_, bytes); }
+
+bool enterRawMode(int fd, std::string) {
+  const HANDLE handle = handleFor(fd);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) == 0) return false;
+  if (fd == 0) {
+    saved.input = handle;
+    saved.inputMode = mode;
+    saved.inputSaved = true;
+    registerUndo([handle, mode] { SetConsoleMode(handle, mode); });
+    // Keys and size changes as events; Ctrl+C as a key; no line editing,
+    // no echo, no mouse selection holding the program up.
+    SetConsoleMode(handle, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+  } else {
+    saved.output = handle;
+    saved.outputMode = mode;
+    saved.outputCodePage = GetConsoleOutputCP();
+    saved.inputCodePage = GetConsoleCP();
+    GetConsoleCursorInfo(handle, &saved.cursor);
+    saved.outputSaved = true;
+    const SavedConsole before = saved;
+    registerUndo([before] {
+      SetConsoleMode(before.output, before.outputMode);
+      SetConsoleOutputCP(before.outputCodePage);
+      SetConsoleCP(before.inputCodePage);
+      SetConsoleCursorInfo(before.output, &before.cursor);
+    });
+    SetConsoleOutputCP(CP_UTF8);
+    if (SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
+                                   DISABLE_NEWLINE_AUTO_RETURN) == 0 &&
+        SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+      return false;
+    }
+  }
+  SetUnhandledExceptionFilter(onCrash);
+  return true;
+}
+
+void runEmergencyRestore() noexcept { putConsoleBack(); }
+
+void reapplyRawMode(int) {}
+
+void discardTerminalInput(int fd) {
+  if (isTerminal(fd)) FlushConsoleInputBuffer(handleFor(fd));
+}
+
+ReadStatus readWithTimeout(int fd, std::string& bytes,
+                           std::optional<std::chrono::milliseconds> timeout) {
+  InputReader& reader = readerFor(fd);
+  if (const ReadStatus status = reader.take(bytes); status != ReadStatus::kTimeout) return status;
+  if (!waitForObjectOrWake(reader.ready(), millisecondsOf(timeout))) return ReadStatus::kTimeout;
+  return reader.take(bytes);
+}
+
+ReadStatus waitReadable(int fd, std::optional<std::chrono::milliseconds> timeout) {
+  const HANDLE object = isTerminal(fd) ? handleFor(fd) : readerFor(fd).ready();
+  if (waitForObjectOrWake(object, millisecondsOf(timeout))) return ReadStatus::kBytes;
+  return wakeForDisplay() ? ReadStatus::kDisplay : ReadStatus::kTimeout;
+}
+
+bool givesKeyEvents(int fd) { return isTerminal(fd); }
+
+ReadStatus readKeyEvents(int fd, std::vector<KeyEvent>& events,
+                         std::optional<std::chrono::milliseconds> timeout) {
+  const HANDLE input = handleFor(fd);
+  const ULONGLONG start = GetTickCount64();
+  const DWORD limit = millisecondsOf(timeout);
+  bool resized = false;
+  for (;;) {
+    if (takeCtrlBreak()) {
+      KeyEvent pressed;
+      pressed.ctrlBreak = true;
+      events.push_back(pressed);
+    }
+    DWORD waiting = 0;
+    GetNumberOfConsoleInputEvents(input, &waiting);
+    if (waiting > 0) {
+      INPUT_RECORD records[64];
+      DWORD count = 0;
+      if (ReadConsoleInputW(input, records, waiting < 64 ? waiting : 64, &count) == 0) {
+        return ReadStatus::kEnd;
+      }
+      for (DWORD i = 0; i < count; ++i) {
+        const INPUT_RECORD& record = records[i];
+        if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+          noteResized();
+          resized = true;
+        }
+        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        KeyEvent pressed;
+        pressed.makeCode = key.wVirtualScanCode;
+        pressed.enhanced = (key.dwControlKeyState & ENHANCED_KEY) != 0;
+        pressed.shift = (key.dwControlKeyState & SHIFT_PRESSED) != 0;
+        pressed.ctrl = (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+        pressed.alt = (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+        pressed.character = key.uChar.UnicodeChar;
+        // AltGr is Ctrl and Alt together, and types a character of its own.
+        if (pressed.ctrl && pressed.alt && pressed.character >= 32) {
+          pressed.ctrl = pressed.alt = false;
+        }
+        for (WORD repeat = 0; repeat < (key.wRepeatCount ? key.wRepeatCount : 1); ++repeat) {
+          events.push_back(pressed);
+        }
+      }
+    }
+    if (!events.empty()) return ReadStatus::kBytes;
+    if (resized) return ReadStatus::kDisplay;
+    DWORD left = limit;
+    if (limit != INFINITE) {
+      const ULONGLONG spent = GetTickCount64() - start;
+      if (spent >= limit) return ReadStatus::kTimeout;
+      left = static_cast<DWORD>(limit - spent);
+    }
+    waitForObjectOrWake(input, left);  // then the loop looks at what woke it
+  }
+}
+
+}  // namespace lbc
