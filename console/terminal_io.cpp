@@ -79,6 +79,14 @@ void TerminalKeySource::discardTypedAhead() {
 
 void TerminalKeySource::waitForInput(Timeout timeout) {
   if (!keys_.empty() || ended_) return;
+  if (decoder_.pending()) {
+    // A lone Esc becomes a key once the escape timeout has passed, with no
+    // further byte: the wait must end then for the next poll to take it.
+    using Clock = std::chrono::steady_clock;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(
+        lastByteTime_ + KeyDecoder::kEscapeTimeout - Clock::now(), Clock::duration::zero()));
+    if (!timeout || *timeout > left) timeout = left;
+  }
   if (waitReadable(fd_, timeout) == ReadStatus::kDisplay && repaint_) repaint_();
 }
 
