@@ -62,7 +62,11 @@ class Frame {
   // colours already on the screen, as the system's own output would.
   void writeOutput(std::string_view text) {
     if (ByteSink* output = console_.redirectedOutput()) {
-      output->write(text);
+      try {
+        output->write(text);
+      } catch (const ProgramStop&) {
+        // The output has gone while reporting: nothing more can be told.
+      }
       return;
     }
     Screen& screen = console_.screen();
@@ -190,9 +194,9 @@ int runProgram(ProgramBody body) {
     enterRawMode(terminal->fd(), std::string(kEmergencyBytes));
     display = std::make_unique<TerminalDisplay>(*terminal, trueColourTerminal());
   }
-  if (inputIsTerminal && (!terminal || terminal->fd() != STDIN_FILENO)) {
-    enterRawMode(STDIN_FILENO, std::string(kEmergencyBytes));
-  }
+  // Once per terminal: the keyboard's is usually the screen's.
+  if (inputIsTerminal) enterRawMode(STDIN_FILENO, std::string(kEmergencyBytes));
+  const std::string keysTypedBefore = inputIsTerminal ? takeKeysTypedBefore(STDIN_FILENO) : "";
 
   // A wait cut short by a resize or a resume shows the screen again.
   TextConsole* shown = nullptr;
@@ -202,7 +206,9 @@ int runProgram(ProgramBody body) {
   };
   std::unique_ptr<KeySource> keys;
   if (inputIsTerminal) {
-    keys = std::make_unique<TerminalKeySource>(STDIN_FILENO, repaint);
+    auto terminalKeys = std::make_unique<TerminalKeySource>(STDIN_FILENO, repaint);
+    terminalKeys->typedAhead(keysTypedBefore);
+    keys = std::move(terminalKeys);
   } else {
     keys = std::make_unique<RedirectedKeySource>(STDIN_FILENO, repaint);
   }
@@ -217,7 +223,15 @@ int runProgram(ProgramBody body) {
   shown = &console;
   if (display) {
     // Runs before the keyboard mode is put back: the last frame, the cursor.
-    registerUndo([&display, &console] { display->release(console.screen()); });
+    registerUndo([&display, &console] {
+      if (endingBySignal()) {
+        display->leave(console.screen());
+      } else {
+        display->release(console.screen());
+      }
+    });
+    setStopHook([&display, &console] { display->leave(console.screen()); });
+    registerUndo([] { setStopHook(nullptr); });
     setTransferHook([&console] { console.presentIfStale(); });
     registerUndo([] { setTransferHook(nullptr); });
   }

@@ -19,7 +19,8 @@
 //   CSI 4 SP q / CSI 2 SP q   underline / block cursor
 //   CSI 0 SP q                the terminal's default cursor shape (restore only)
 //   CR LF                     restore only: the cursor past the end of a row goes
-//                             on at the start of the next line
+//                             on at the start of the next line; and after a
+//                             signal or for a stop, below the last row in use
 // Cell bytes are never sent as they are: each goes out as the UTF-8 of its
 // code page 437 glyph, so no byte of the model can act as a control. There is
 // no bold and no alternate screen.
@@ -44,6 +45,19 @@ void appendParameter(std::string& params, std::string_view parameter) {
 std::string rgbParameter(int selector, Rgb colour) {
   return std::to_string(selector) + ";2;" + std::to_string(colour.red) + ';' +
          std::to_string(colour.green) + ';' + std::to_string(colour.blue);
+}
+
+// The lowest row that shows something (a glyph or a coloured background),
+// or the cursor's row when that is lower.
+int lastUsedRow(const Screen& screen) {
+  for (int row = kScreenRows; row > screen.cursorRow(); --row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell cell = screen.cell(row, column);
+      const bool blank = cell.character == 0x20 || cell.character == 0 || cell.character == 0xFF;
+      if (!blank || (cell.attribute & 0x70) != 0) return row;
+    }
+  }
+  return screen.cursorRow();
 }
 
 }  // namespace
@@ -179,6 +193,20 @@ void TerminalRenderer::showCursor(std::string& out, const Screen& screen) {
     out += "?25h";
     cursorVisible_ = true;
   }
+}
+
+std::string TerminalRenderer::leaveSequence(const Screen& screen) const {
+  std::string out;
+  out += kCsi;
+  out += "0m";
+  out += kCsi;
+  appendNumber(out, lastUsedRow(screen));
+  out += ";1H\r\n";
+  out += kCsi;
+  out += "0 q";
+  out += kCsi;
+  out += "?25h";
+  return out;
 }
 
 std::string TerminalRenderer::restoreSequence(const Screen& screen) const {

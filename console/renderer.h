@@ -67,6 +67,9 @@ class TerminalRenderer {
   // model's cursor (from past the end of a row: the start of the next line),
   // shown in the terminal's default shape.
   std::string restoreSequence(const Screen& screen) const;
+  // The bytes for a way out by a signal or a stop: as restoreSequence, but
+  // with the cursor at the start of a fresh line below the rows in use.
+  std::string leaveSequence(const Screen& screen) const;
 
  private:
   struct Pen {

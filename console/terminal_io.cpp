@@ -9,7 +9,7 @@ TerminalDisplay::TerminalDisplay(Terminal& terminal, bool trueColour)
 
 void TerminalDisplay::present(const Screen& screen) {
   const DisplaySignals events = handlePendingSignals();
-  if (events.resumed) reapplyRawMode(terminal_.fd());
+  if (events.resumed) reapplyRawMode();
   if (events.resized || events.resumed) renderer_.invalidate();
   terminal_.write(renderer_.render(screen));
 }
@@ -20,6 +20,19 @@ void TerminalDisplay::release(const Screen& screen) {
   Screen hidden = screen;
   hidden.setCursorShape(CursorShape::kHidden);
   terminal_.write(renderer_.render(hidden) + renderer_.restoreSequence(screen));
+}
+
+void TerminalDisplay::leave(const Screen& screen) {
+  Screen hidden = screen;
+  hidden.setCursorShape(CursorShape::kHidden);
+  terminal_.write(renderer_.render(hidden) + renderer_.leaveSequence(screen));
+  renderer_.invalidate();
+}
+
+void TerminalKeySource::typedAhead(std::string_view bytes) {
+  if (bytes.empty()) return;
+  lastByteTime_ = std::chrono::steady_clock::now();
+  take(decoder_.feed(bytes));
 }
 
 void TerminalKeySource::take(std::vector<Key> keys) {

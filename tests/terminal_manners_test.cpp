@@ -1,7 +1,9 @@
 // The real program on a pseudo-terminal, tried as a new user would: keys of
 // other terminals, a lone Esc, and every way in and out of the terminal.
 #include <gtest/gtest.h>
+#include <termios.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,6 +107,102 @@ TEST_F(TerminalManners, KeysOfRxvtAndTheLinuxConsole) {
   }
   pty.sendKeys("\r");
   EXPECT_EQ(pty.waitForExit(), 0);
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
+bool cooked(const PtyHarness& pty) {
+  const auto modes = pty.terminalModes();
+  return modes && (modes->c_lflag & ICANON) != 0 && (modes->c_lflag & ECHO) != 0;
+}
+
+// Runs the program through the shell, after `before` (a shell command).
+PtyOptions throughShell(PtyOptions options, const std::string& before) {
+  options.argv = {"/bin/sh", "-c", before + "; exec '" + std::string(LBC_PROGRAM_PATH) + "'"};
+  return options;
+}
+
+TEST_F(TerminalManners, CrashSignalsGiveBackTheSettingsFromBeforeTheStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's crash report takes the place of the restore";
+#endif
+  for (const int signal : {SIGSEGV, SIGABRT, SIGBUS}) {
+    SCOPED_TRACE(signal);
+    PtyHarness pty(options());
+    waitForTitle(pty);
+    kill(pty.pid(), signal);
+    EXPECT_EQ(pty.waitForExit(), 128 + signal);
+    const auto modes = pty.terminalModes();
+    ASSERT_TRUE(modes);
+    EXPECT_TRUE(sameSettings(*modes, pty.startModes()));
+    EXPECT_TRUE(pty.screen().cursorVisible());
+  }
+}
+
+TEST_F(TerminalManners, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
+  PtyHarness pty(options());
+  waitForTitle(pty);
+  kill(pty.pid(), SIGTSTP);
+  ASSERT_TRUE(pty.waitFor(
+      [&pty](const VtermScreen& s) {
+        return cooked(pty) && s.cursorVisible() && s.cursorColumn() == 1 && s.cursorRow() > 15;
+      },
+      PtyHarness::kDefaultLimit, "cooked mode and the cursor below the title"));
+  EXPECT_TRUE(sameSettings(*pty.terminalModes(), pty.startModes()));
+
+  kill(pty.pid(), SIGCONT);
+  ASSERT_TRUE(pty.waitFor(
+      [&pty](const VtermScreen& s) {
+        return !cooked(pty) && s.cursorVisible() && s.cursorRow() == 15 && s.cursorColumn() == 55;
+      },
+      PtyHarness::kDefaultLimit, "raw mode and the answer's cursor again"));
+  pty.sendKeys("\x1a");  // Ctrl+Z typed at the prompt is a key: its glyph goes in
+  ASSERT_TRUE(pty.waitFor([](const VtermScreen& s) { return s.glyph(15, 55) == U'→'; },
+                          PtyHarness::kDefaultLimit, "the glyph of Ctrl+Z"));
+  pty.sendKeys("\r");
+  EXPECT_EQ(pty.waitForExit(), 0);
+}
+
+TEST_F(TerminalManners, TerminationSignalsLeaveTheCursorOnAFreshLine) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    PtyHarness pty(options());
+    waitForTitle(pty);
+    kill(pty.pid(), signal);
+    EXPECT_EQ(pty.waitForExit(), 128 + signal);
+    const VtermScreen& s = pty.screen();
+    EXPECT_EQ(s.cursorColumn(), 1);
+    EXPECT_GT(s.cursorRow(), 15) << "below the title's last row";
+    EXPECT_TRUE(s.rowText(s.cursorRow()).empty()) << s.dump();
+    EXPECT_TRUE(sameSettings(*pty.terminalModes(), pty.startModes()));
+  }
+}
+
+TEST_F(TerminalManners, BrokenPipeOnStandardOutputGivesTheTerminalBack) {
+  PtyOptions o = options();
+  o.argv = {"/bin/sh", "-c", "'" + std::string(LBC_PROGRAM_PATH) + "' | head -c 10 >/dev/null"};
+  PtyHarness pty(o);
+  // The title's texts went into the pipe; the line end after the answer finds
+  // it closed.
+  ASSERT_TRUE(pty.waitFor(
+      [](const VtermScreen& s) { return s.cursorRow() == 15 && s.cursorColumn() == 55; },
+      PtyHarness::kDefaultLimit, "the answer's cursor"));
+  pty.sendKeys("n\r");
+  EXPECT_EQ(pty.waitForExit(), 0);
+  EXPECT_TRUE(sameSettings(*pty.terminalModes(), pty.startModes()));
+  EXPECT_TRUE(pty.screen().cursorVisible());
+}
+
+TEST_F(TerminalManners, KeysTypedBeforeTheStartAreKept) {
+  // Typed while the shell still sleeps, in cooked mode: Enter arrives as LF.
+  PtyHarness pty(throughShell(options(), "sleep 0.3"));
+  pty.sendKeys("y\r");
+  EXPECT_TRUE(pty.waitForText("How many flight records do you want-->10000"));
+  pty.sendKeys("\x03");
+  EXPECT_EQ(pty.pressUntilExit("x"), 130);
 }
 
 }  // namespace
