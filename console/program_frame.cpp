@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "console/terminal_answers.h"
 #include "console/terminal_io.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
@@ -27,7 +28,12 @@ constexpr int kBreakStatus = 130;
 constexpr int kStartupFailureStatus = 1;
 constexpr std::string_view kModuleName = "RAZAVIV ";
 // What the terminal gets back even after a crash: colours, cursor, its shape.
-constexpr std::string_view kEmergencyBytes = "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
+std::string emergencyBytes(std::optional<int> cursorShape = std::nullopt) {
+  return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(cursorShape.value_or(0)) + " q\r\n";
+}
+// Long enough for a terminal across a network to answer; one that answers
+// the last request ends the wait at once.
+constexpr std::chrono::milliseconds kAnswerLimit{300};
 
 std::string hex4(unsigned value) {
   char text[5];
@@ -140,10 +146,9 @@ class Frame {
       ++row;
       return;
     }
+    // The system's output scrolls all 25 rows, in grey on black.
     Screen& screen = console_.screen();
-    for (int r = 1; r < kScreenRows; ++r) {
-      for (int c = 1; c <= kScreenColumns; ++c) screen.setCell(r, c, screen.cell(r + 1, c));
-    }
+    screen.scrollUp(kScreenRows);
     for (int c = 1; c <= kScreenColumns; ++c) screen.setCell(kScreenRows, c, Cell{});
   }
 
@@ -191,12 +196,19 @@ int runProgram(ProgramBody body) {
   installSignalHandlers();
   std::unique_ptr<TerminalDisplay> display;
   if (terminal) {
-    enterRawMode(terminal->fd(), std::string(kEmergencyBytes));
+    enterRawMode(terminal->fd(), emergencyBytes());
     display = std::make_unique<TerminalDisplay>(*terminal, trueColourTerminal());
   }
   // Once per terminal: the keyboard's is usually the screen's.
-  if (inputIsTerminal) enterRawMode(STDIN_FILENO, std::string(kEmergencyBytes));
-  const std::string keysTypedBefore = inputIsTerminal ? takeKeysTypedBefore(STDIN_FILENO) : "";
+  if (inputIsTerminal) enterRawMode(STDIN_FILENO, emergencyBytes());
+  std::string keysTypedBefore = inputIsTerminal ? takeKeysTypedBefore(STDIN_FILENO) : "";
+  TerminalAnswers answers;
+  if (terminal) {
+    answers = askTerminal(*terminal, kAnswerLimit);
+    display->setCursorShapeToRestore(answers.cursorShape);
+    setEmergencyBytes(emergencyBytes(answers.cursorShape));
+    if (inputIsTerminal) keysTypedBefore += answers.typedKeys;
+  }
 
   // A wait cut short by a resize or a resume shows the screen again.
   TextConsole* shown = nullptr;
@@ -221,6 +233,9 @@ int runProgram(ProgramBody body) {
   ports.speaker = &machineSpeaker();
   TextConsole console(ports);
   shown = &console;
+  if (answers.cursorRow && answers.cursorColumn) {
+    console.screen().takeTerminalAsFound(*answers.cursorRow, *answers.cursorColumn);
+  }
   if (display) {
     // Runs before the keyboard mode is put back: the last frame, the cursor.
     registerUndo([&display, &console] {

@@ -17,7 +17,12 @@
 //   CSI 26;1H  CSI J          erase the terminal's rows below the model after a clear
 //   CSI ? 25 l / CSI ? 25 h   hide / show the cursor
 //   CSI 4 SP q / CSI 2 SP q   underline / block cursor
-//   CSI 0 SP q                the terminal's default cursor shape (restore only)
+//   CSI Ps SP q               the terminal's own cursor shape as it answered at
+//                             the start, else its default (0) (restore only)
+//   CSI 1;b r  CSI b;1H  LF  CSI r
+//                             rows 1 to b scrolled up in a scroll region, while
+//                             the terminal shows content the program has not
+//                             written (taken as found at the start)
 //   CR LF                     restore only: the cursor past the end of a row goes
 //                             on at the start of the next line; and after a
 //                             signal or for a stop, below the last row in use
@@ -64,10 +69,20 @@ int lastUsedRow(const Screen& screen) {
 
 std::string TerminalRenderer::render(const Screen& screen) {
   std::string out;
-  if (fullRepaintDue_) {
+  if (fullRepaintDue_ && firstRender_ && screen.anyUnwritten()) {
+    // The terminal keeps what it shows where the program has not written.
+    takeOver(out);
+    clearCount_ = screen.clearCount();
+    replayScrolls(out, screen);
+  } else if (fullRepaintDue_) {
     repaintFrom(out);
     clearCount_ = screen.clearCount();
-  } else if (screen.clearCount() != clearCount_) {
+    scrollsShown_ = screen.scrollsOverUnwritten().size();
+  } else if (screen.scrollsOverUnwritten().size() != scrollsShown_) {
+    replayScrolls(out, screen);
+  }
+  firstRender_ = false;
+  if (screen.clearCount() != clearCount_) {
     clearBelowScreen(out);
     clearCount_ = screen.clearCount();
   }
@@ -83,6 +98,43 @@ std::string TerminalRenderer::render(const Screen& screen) {
 }
 
 void TerminalRenderer::invalidate() { fullRepaintDue_ = true; }
+
+void TerminalRenderer::takeOver(std::string& out) {
+  out += kCsi;
+  out += "0m";
+  pen_ = Pen{};
+  terminalCursor_.reset();
+  frontKnown_.reset();
+  cursorVisible_.reset();
+  cursorShape_.reset();
+  fullRepaintDue_ = false;
+}
+
+// The model scrolled rows that hold the terminal's own content: the terminal
+// scrolls them too, in a scroll region of those rows.
+void TerminalRenderer::replayScrolls(std::string& out, const Screen& screen) {
+  const std::vector<int>& scrolls = screen.scrollsOverUnwritten();
+  for (; scrollsShown_ < scrolls.size(); ++scrollsShown_) {
+    const int bottom = scrolls[scrollsShown_];
+    resetPen(out);
+    out += kCsi;
+    out += "1;";
+    appendNumber(out, bottom);
+    out += 'r';
+    out += kCsi;
+    appendNumber(out, bottom);
+    out += ";1H\n";
+    out += kCsi;
+    out += 'r';
+    const auto first = static_cast<std::size_t>((bottom - 1) * kScreenColumns);
+    for (std::size_t i = 0; i < first; ++i) {
+      front_[i] = front_[i + kScreenColumns];
+      frontKnown_[i] = frontKnown_[i + kScreenColumns];
+    }
+    for (std::size_t i = first; i < first + kScreenColumns; ++i) frontKnown_.reset(i);
+    terminalCursor_.reset();
+  }
+}
 
 void TerminalRenderer::repaintFrom(std::string& out) {
   out += kCsi;
@@ -117,7 +169,7 @@ void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen) 
   const Screen::Cells& cells = screen.cells();
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const Cell cell = cells[i];
-    if (frontKnown_.test(i) && front_[i] == cell) continue;
+    if (!screen.written(i) || (frontKnown_.test(i) && front_[i] == cell)) continue;
     const int row = static_cast<int>(i) / kScreenColumns + 1;
     const int column = static_cast<int>(i) % kScreenColumns + 1;
     moveTo(out, row, column);
@@ -195,6 +247,12 @@ void TerminalRenderer::showCursor(std::string& out, const Screen& screen) {
   }
 }
 
+void TerminalRenderer::appendRestoreShape(std::string& out) const {
+  out += kCsi;
+  appendNumber(out, restoreShape_.value_or(0));
+  out += " q";
+}
+
 std::string TerminalRenderer::leaveSequence(const Screen& screen) const {
   std::string out;
   out += kCsi;
@@ -202,8 +260,7 @@ std::string TerminalRenderer::leaveSequence(const Screen& screen) const {
   out += kCsi;
   appendNumber(out, lastUsedRow(screen));
   out += ";1H\r\n";
-  out += kCsi;
-  out += "0 q";
+  appendRestoreShape(out);
   out += kCsi;
   out += "?25h";
   return out;
@@ -220,8 +277,7 @@ std::string TerminalRenderer::restoreSequence(const Screen& screen) const {
   appendNumber(out, std::min(screen.cursorColumn(), kScreenColumns));
   out += 'H';
   if (pastEnd) out += "\r\n";
-  out += kCsi;
-  out += "0 q";
+  appendRestoreShape(out);
   out += kCsi;
   out += "?25h";
   return out;

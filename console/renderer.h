@@ -63,6 +63,10 @@ class TerminalRenderer {
   // restoreSequence() sent in between): the next render repaints everything.
   void invalidate();
 
+  // The terminal's own cursor shape, as a DECSCUSR parameter, to give back
+  // at the end; unknown: the terminal's default (0).
+  void setCursorShapeToRestore(std::optional<int> parameter) { restoreShape_ = parameter; }
+
   // The bytes for the end of the program: default colours, the cursor at the
   // model's cursor (from past the end of a row: the start of the next line),
   // shown in the terminal's default shape.
@@ -85,6 +89,9 @@ class TerminalRenderer {
   using CellFlags = std::bitset<kScreenRows * kScreenColumns>;
 
   void repaintFrom(std::string& out);
+  void takeOver(std::string& out);
+  void replayScrolls(std::string& out, const Screen& screen);
+  void appendRestoreShape(std::string& out) const;
   void clearBelowScreen(std::string& out);
   void drawChangedCells(std::string& out, const Screen& screen);
   void setPen(std::string& out, std::uint8_t attribute);
@@ -94,6 +101,9 @@ class TerminalRenderer {
 
   bool trueColour_;
   bool fullRepaintDue_ = true;
+  bool firstRender_ = true;
+  std::size_t scrollsShown_ = 0;  // of the screen's scrolls over unwritten cells
+  std::optional<int> restoreShape_;
   std::array<Cell, kScreenRows * kScreenColumns> front_{};  // what the terminal shows
   CellFlags frontKnown_{};
   std::uint32_t clearCount_ = 0;

@@ -26,6 +26,9 @@ class TerminalDisplay final : public Display {
   // The last frame, then the terminal as at the end with its cursor at the
   // start of a fresh line below the rows in use: for a signal's way out or stop.
   void leave(const Screen& screen);
+  void setCursorShapeToRestore(std::optional<int> parameter) {
+    renderer_.setCursorShapeToRestore(parameter);
+  }
 
  private:
   Terminal& terminal_;

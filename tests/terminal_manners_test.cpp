@@ -205,5 +205,48 @@ TEST_F(TerminalManners, KeysTypedBeforeTheStartAreKept) {
   EXPECT_EQ(pty.pressUntilExit("x"), 130);
 }
 
+TEST_F(TerminalManners, StartUpFailureKeepsTheLinesWrittenBefore) {
+  std::filesystem::remove(folder.path() / "CUSTOM.LOG");
+  PtyHarness pty(throughShell(options(), "printf 'line one\r\nline two\r\n'"));
+  ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
+  const VtermScreen& s = pty.screen();
+  EXPECT_EQ(s.rowText(1), "line one");
+  EXPECT_EQ(s.rowText(2), "line two");
+  EXPECT_EQ(s.rowText(3), "");
+  EXPECT_TRUE(s.rowText(4).starts_with("File not found in module RAZAVIV  at address "))
+      << s.dump();
+  EXPECT_EQ(s.rowText(6), "Hit any key to return to system");
+  EXPECT_EQ(pty.pressUntilExit("x"), 53);
+  EXPECT_EQ(s.rowText(1), "line one");
+}
+
+TEST_F(TerminalManners, StartUpFailureOnTheLastRowScrollsTheLinesBefore) {
+  std::filesystem::remove(folder.path() / "CUSTOM.LOG");
+  // 25 lines: the cursor stands on row 25, after "line 25".
+  PtyHarness pty(throughShell(options(),
+                              "for i in $(seq 1 24); do printf 'line %d\r\n' $i; done; "
+                              "printf 'line 25'"));
+  ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
+  const VtermScreen& s = pty.screen();
+  // The start scrolls rows 1 to 24 and goes on at row 24; the report's line
+  // end takes it to row 25, and its next two line ends scroll all 25 rows.
+  EXPECT_EQ(s.rowText(1), "line 4") << s.dump();
+  EXPECT_EQ(s.rowText(21), "line 24");
+  EXPECT_EQ(s.rowText(22), "");
+  EXPECT_TRUE(s.rowText(23).starts_with("File not found in module")) << s.dump();
+  EXPECT_EQ(s.rowText(25), "Hit any key to return to system");
+  EXPECT_EQ(pty.pressUntilExit("x"), 53);
+}
+
+TEST_F(TerminalManners, TheTerminalsOwnCursorShapeIsPutBack) {
+  PtyHarness pty(throughShell(options(), "printf '\\033[6 q'"));  // a bar, not the default
+  waitForTitle(pty);
+  EXPECT_EQ(pty.screen().cursorShape(), TerminalCursorShape::kUnderline);
+  pty.sendKeys("\r");
+  EXPECT_EQ(pty.waitForExit(), 0);
+  EXPECT_EQ(pty.screen().cursorShape(), TerminalCursorShape::kBarLeft);
+  EXPECT_TRUE(pty.screen().cursorVisible());
+}
+
 }  // namespace
 }  // namespace lbc
