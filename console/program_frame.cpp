@@ -212,9 +212,14 @@ int runProgram(ProgramBody body) {
 
   // A wait cut short by a resize or a resume shows the screen again.
   TextConsole* shown = nullptr;
-  const RepaintHook repaint = [&shown] {
-    if (shown) shown->present();
-    handlePendingSignals();  // taken, with or without a display to show them
+  const RepaintHook repaint = [&shown, &display] {
+    // The display takes the signals itself; a second look here would drop a
+    // resize that came while it was drawing.
+    if (shown && display) {
+      shown->present();
+    } else {
+      handlePendingSignals();  // taken, with no display to show them
+    }
   };
   std::unique_ptr<KeySource> keys;
   if (inputIsTerminal) {

@@ -26,6 +26,8 @@
 //   CR LF                     restore only: the cursor past the end of a row goes
 //                             on at the start of the next line; and after a
 //                             signal or for a stop, below the last row in use
+// A terminal smaller than 80x25 gets the cells that fit and, on its last row,
+// a notice in plain ASCII that asks for 80x25.
 // Cell bytes are never sent as they are: each goes out as the UTF-8 of its
 // code page 437 glyph, so no byte of the model can act as a control. There is
 // no bold and no alternate screen.
@@ -93,11 +95,37 @@ std::string TerminalRenderer::render(const Screen& screen) {
     cursorVisible_ = false;
   }
   drawChangedCells(out, screen);
+  if (tooSmall() && !noticeShown_) drawSizeNotice(out);
   showCursor(out, screen);
   return out;
 }
 
 void TerminalRenderer::invalidate() { fullRepaintDue_ = true; }
+
+void TerminalRenderer::setTerminalSize(int rows, int columns) {
+  rows = std::min(rows, kScreenRows);
+  columns = std::min(columns, kScreenColumns);
+  if (rows == visibleRows_ && columns == visibleColumns_) return;
+  visibleRows_ = rows;
+  visibleColumns_ = columns;
+  invalidate();
+}
+
+// The last row of a small terminal holds the notice.
+bool TerminalRenderer::fits(int row, int column) const {
+  return column <= visibleColumns_ && (tooSmall() ? row < visibleRows_ : row <= visibleRows_);
+}
+
+void TerminalRenderer::drawSizeNotice(std::string& out) {
+  constexpr std::string_view kNotice = "Make the window 80x25 for logbook-convert";
+  resetPen(out);
+  moveTo(out, visibleRows_, 1);
+  // Never into the last column of the last row, so that nothing scrolls.
+  const auto room = static_cast<std::size_t>(std::max(visibleColumns_ - 1, 0));
+  out += kNotice.substr(0, std::min(room, kNotice.size()));
+  terminalCursor_.reset();
+  noticeShown_ = true;
+}
 
 void TerminalRenderer::takeOver(std::string& out) {
   out += kCsi;
@@ -148,6 +176,7 @@ void TerminalRenderer::repaintFrom(std::string& out) {
   frontKnown_.reset();
   cursorVisible_.reset();
   cursorShape_.reset();
+  noticeShown_ = false;
   fullRepaintDue_ = false;
 }
 
@@ -172,6 +201,7 @@ void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen) 
     if (!screen.written(i) || (frontKnown_.test(i) && front_[i] == cell)) continue;
     const int row = static_cast<int>(i) / kScreenColumns + 1;
     const int column = static_cast<int>(i) % kScreenColumns + 1;
+    if (!fits(row, column)) continue;
     moveTo(out, row, column);
     setPen(out, cell.attribute);
     appendPcGlyph(out, cell.character);
@@ -179,7 +209,7 @@ void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen) 
     frontKnown_.set(i);
     // After column 80 the terminal waits to wrap; where it stands then differs
     // between terminals, so the next cell or the cursor is placed afresh.
-    if (column < kScreenColumns) {
+    if (column < visibleColumns_) {
       terminalCursor_ = Place{row, column + 1};
     } else {
       terminalCursor_.reset();
@@ -234,7 +264,16 @@ void TerminalRenderer::moveTo(std::string& out, int row, int column) {
 void TerminalRenderer::showCursor(std::string& out, const Screen& screen) {
   const CursorShape shape = screen.cursorShape();
   if (shape == CursorShape::kHidden) return;
-  moveTo(out, screen.cursorRow(), std::min(screen.cursorColumn(), kScreenColumns));
+  const int column = std::min(screen.cursorColumn(), kScreenColumns);
+  if (!fits(screen.cursorRow(), column)) {
+    if (cursorVisible_ != false) {
+      out += kCsi;
+      out += "?25l";
+      cursorVisible_ = false;
+    }
+    return;
+  }
+  moveTo(out, screen.cursorRow(), column);
   if (cursorShape_ != shape) {
     out += kCsi;
     out += shape == CursorShape::kUnderline ? "4 q" : "2 q";

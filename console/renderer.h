@@ -63,6 +63,11 @@ class TerminalRenderer {
   // restoreSequence() sent in between): the next render repaints everything.
   void invalidate();
 
+  // The terminal's size. Smaller than 80x25, only the rows and columns that
+  // fit are drawn, above a one-line notice on its last row, so that nothing
+  // wraps or scrolls; a change of size repaints everything.
+  void setTerminalSize(int rows, int columns);
+
   // The terminal's own cursor shape, as a DECSCUSR parameter, to give back
   // at the end; unknown: the terminal's default (0).
   void setCursorShapeToRestore(std::optional<int> parameter) { restoreShape_ = parameter; }
@@ -92,6 +97,9 @@ class TerminalRenderer {
   void takeOver(std::string& out);
   void replayScrolls(std::string& out, const Screen& screen);
   void appendRestoreShape(std::string& out) const;
+  bool tooSmall() const { return visibleRows_ < kScreenRows || visibleColumns_ < kScreenColumns; }
+  bool fits(int row, int column) const;
+  void drawSizeNotice(std::string& out);
   void clearBelowScreen(std::string& out);
   void drawChangedCells(std::string& out, const Screen& screen);
   void setPen(std::string& out, std::uint8_t attribute);
@@ -104,6 +112,9 @@ class TerminalRenderer {
   bool firstRender_ = true;
   std::size_t scrollsShown_ = 0;  // of the screen's scrolls over unwritten cells
   std::optional<int> restoreShape_;
+  int visibleRows_ = kScreenRows;
+  int visibleColumns_ = kScreenColumns;
+  bool noticeShown_ = false;
   std::array<Cell, kScreenRows * kScreenColumns> front_{};  // what the terminal shows
   CellFlags frontKnown_{};
   std::uint32_t clearCount_ = 0;

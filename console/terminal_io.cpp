@@ -5,12 +5,22 @@
 namespace lbc {
 
 TerminalDisplay::TerminalDisplay(Terminal& terminal, bool trueColour)
-    : terminal_(terminal), renderer_(trueColour) {}
+    : terminal_(terminal), renderer_(trueColour) {
+  takeSize();
+}
+
+void TerminalDisplay::takeSize() {
+  if (const auto size = terminal_.windowSize())
+    renderer_.setTerminalSize(size->rows, size->columns);
+}
 
 void TerminalDisplay::present(const Screen& screen) {
   const DisplaySignals events = handlePendingSignals();
   if (events.resumed) reapplyRawMode();
-  if (events.resized || events.resumed) renderer_.invalidate();
+  if (events.resized || events.resumed) {
+    takeSize();
+    renderer_.invalidate();
+  }
   terminal_.write(renderer_.render(screen));
 }
 

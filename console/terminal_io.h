@@ -31,6 +31,8 @@ class TerminalDisplay final : public Display {
   }
 
  private:
+  void takeSize();
+
   Terminal& terminal_;
   TerminalRenderer renderer_;
 };

@@ -248,5 +248,31 @@ TEST_F(TerminalManners, TheTerminalsOwnCursorShapeIsPutBack) {
   EXPECT_TRUE(pty.screen().cursorVisible());
 }
 
+TEST_F(TerminalManners, SmallWindowDrawsWhatFitsAndScrollsNothing) {
+  PtyHarness pty(options());
+  waitForTitle(pty);
+  pty.resize(20, 60);
+  const int scrolledByTheResize = pty.screen().scrolledOffRows();
+  ASSERT_TRUE(pty.waitFor(
+      [](const VtermScreen& s) {
+        return s.rowText(20).starts_with("Make the window 80x25") &&
+               s.rowText(15).find("Do You Want to Continue! Y/N <") != std::string::npos;
+      },
+      PtyHarness::kDefaultLimit, "what fits, and the notice"));
+  EXPECT_EQ(pty.screen().scrolledOffRows(), scrolledByTheResize);
+  EXPECT_EQ(pty.screen().rowText(13).size(), 60u) << "cut at the window's edge";
+  EXPECT_EQ(pty.screen().rowText(14), "") << "not wrapped";
+
+  pty.resize(kScreenRows, kScreenColumns);
+  waitForTitle(pty);
+  ASSERT_TRUE(pty.waitFor(
+      [](const VtermScreen& s) { return s.rowText(25).empty() && s.rowText(20).empty(); },
+      PtyHarness::kDefaultLimit, "the notice gone"));
+  EXPECT_EQ(pty.screen().scrolledOffRows(), scrolledByTheResize);
+  EXPECT_TRUE(pty.screen().contains("O S P R E Y W I N G   F L I G H T   L O G"));
+  pty.sendKeys("\r");
+  EXPECT_EQ(pty.waitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace lbc
