@@ -20,6 +20,7 @@
 #include "platform/restore.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "platform/terminfo.h"
 
 namespace lbc {
 namespace {
@@ -184,6 +185,10 @@ int runProgram(ProgramBody body) {
 
   const std::unique_ptr<Terminal> terminal = Terminal::openDisplay();
   if (terminal) {
+    if (const auto why = whyTerminalCannotShowTheScreen(terminal->fd())) {
+      startupFailure("Error during runtime initialization", *why);
+      return kStartupFailureStatus;
+    }
     const auto size = terminal->windowSize();
     if (size && (size->rows < kScreenRows || size->columns < kScreenColumns)) {
       startupFailure("Error during runtime initialization",

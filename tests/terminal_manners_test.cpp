@@ -274,5 +274,29 @@ TEST_F(TerminalManners, SmallWindowDrawsWhatFitsAndScrollsNothing) {
   EXPECT_EQ(pty.waitForExit(), 0);
 }
 
+TEST_F(TerminalManners, TerminalsThatCannotPlaceTheCursorAreRefused) {
+  struct TermCase {
+    const char* name;
+    std::optional<std::string> term;  // nullopt: TERM unset
+  };
+  const TermCase cases[] = {
+      {"dumb", "dumb"}, {"unset", std::nullopt}, {"empty", ""}, {"no entry", "no-such-terminal"}};
+  for (const TermCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions o = options();
+    if (c.term) {
+      o.environment.emplace_back("TERM", *c.term);
+      o.argv = {LBC_PROGRAM_PATH};
+    } else {
+      o.argv = {"/usr/bin/env", "-u", "TERM", LBC_PROGRAM_PATH};
+    }
+    PtyHarness pty(o);
+    EXPECT_EQ(pty.waitForExit(), 1);
+    EXPECT_TRUE(pty.screen().contains("Error during runtime initialization"));
+    EXPECT_TRUE(pty.screen().contains("TERM")) << pty.screen().dump();
+    EXPECT_EQ(pty.transcript().find("\x1b["), std::string::npos) << "nothing drawn";
+  }
+}
+
 }  // namespace
 }  // namespace lbc
