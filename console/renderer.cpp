@@ -202,7 +202,7 @@ void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen) 
     const int row = static_cast<int>(i) / kScreenColumns + 1;
     const int column = static_cast<int>(i) % kScreenColumns + 1;
     if (!fits(row, column)) continue;
-    moveTo(out, row, column);
+    if (!sendGapInstead(out, screen, row, column)) moveTo(out, row, column);
     setPen(out, cell.attribute);
     appendPcGlyph(out, cell.character);
     front_[i] = cell;
@@ -215,6 +215,35 @@ void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen) 
       terminalCursor_.reset();
     }
   }
+}
+
+// A short run of unchanged cells before the next changed one on the same row
+// costs fewer bytes sent again than a cursor move over it, when the terminal
+// shows them already in the pen at hand.
+bool TerminalRenderer::sendGapInstead(std::string& out, const Screen& screen, int row, int column) {
+  if (!terminalCursor_ || terminalCursor_->row != row || terminalCursor_->column >= column) {
+    return false;
+  }
+  const std::size_t moveLength = 4 + std::to_string(row).size() + std::to_string(column).size();
+  std::string gap;
+  for (int c = terminalCursor_->column; c < column; ++c) {
+    const auto i = static_cast<std::size_t>((row - 1) * kScreenColumns + (c - 1));
+    const Cell cell = screen.cells()[i];
+    if (!screen.written(i) || !frontKnown_.test(i) || !(front_[i] == cell) ||
+        !penShows(cell.attribute)) {
+      return false;
+    }
+    appendPcGlyph(gap, cell.character);
+    if (gap.size() >= moveLength) return false;
+  }
+  out += gap;
+  terminalCursor_ = Place{row, column};
+  return true;
+}
+
+bool TerminalRenderer::penShows(std::uint8_t attribute) const {
+  return pen_.foreground == (attribute & 0x0F) && pen_.background == ((attribute >> 4) & 0x07) &&
+         pen_.blink == ((attribute & 0x80) != 0);
 }
 
 void TerminalRenderer::setPen(std::string& out, std::uint8_t attribute) {

@@ -100,6 +100,8 @@ class TerminalRenderer {
   bool tooSmall() const { return visibleRows_ < kScreenRows || visibleColumns_ < kScreenColumns; }
   bool fits(int row, int column) const;
   void drawSizeNotice(std::string& out);
+  bool sendGapInstead(std::string& out, const Screen& screen, int row, int column);
+  bool penShows(std::uint8_t attribute) const;
   void clearBelowScreen(std::string& out);
   void drawChangedCells(std::string& out, const Screen& screen);
   void setPen(std::string& out, std::uint8_t attribute);

@@ -167,9 +167,10 @@ TEST_F(Program, ResizeRepaintsTheWholeScreen) {
   const std::size_t before = pty.transcript().size();
   pty.resize(30, 100);  // while the program waits for a key
   ASSERT_TRUE(pty.waitFor(
-      [&](const VtermScreen&) {
+      [&](const VtermScreen& s) {
         return pty.transcript().find("\x1b[2J", before) != std::string::npos &&
-               pty.transcript().find("Do You Want", before) != std::string::npos;
+               s.contains("Do You Want") && s.cursorVisible() && s.cursorRow() == 15 &&
+               s.cursorColumn() == 55;
       },
       PtyHarness::kDefaultLimit, "a full repaint"));
   EXPECT_TRUE(shows(pty.screen(), 15, 25, "Do You Want to Continue! Y/N <N>", 14, 0));
