@@ -15,19 +15,12 @@
 namespace lbc {
 namespace {
 
+using testing::examplesFile;
 using testing::ScratchFolder;
-
-std::string examplesFile(const char* name) {
-  std::ifstream in(std::filesystem::path(LBC_EXAMPLES_DIR) / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::writeExamples;
 
 struct TerminalManners : ::testing::Test {
-  void SetUp() override {
-    for (const char* name : {"PILOT.BLD", "CUSTOM.LOG", "LOGBOOK.DAT"}) {
-      folder.write(name, examplesFile(name));
-    }
-  }
+  void SetUp() override { writeExamples(folder); }
   PtyOptions options() const {
     PtyOptions o;
     o.workingDirectory = folder.path();
