@@ -6,8 +6,10 @@
 // The old logbook is neither written nor removed before that key; until then
 // only the scratch file and the capacity file change on disk.
 #include <algorithm>
+#include <array>
 #include <compare>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "console/numbers/number_text.h"
@@ -73,21 +75,48 @@ float countLiveRecords(TextConsole& console) {
   return live;
 }
 
+// The form's cells where the refusal of a capacity is written, so that
+// they can be shown again once an answer is taken.
+constexpr int kRefusalRow = 24;
+constexpr int kRefusalColumn = 27;
+using RefusalCells = std::array<Cell, kScreenColumns - kRefusalColumn + 1>;
+
+RefusalCells cellsUnderRefusal(const Screen& screen) {
+  RefusalCells cells;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    cells[i] = screen.cell(kRefusalRow, kRefusalColumn + static_cast<int>(i));
+  }
+  return cells;
+}
+
+void restoreCellsUnderRefusal(Screen& screen, const RefusalCells& cells) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    screen.setCell(kRefusalRow, kRefusalColumn + static_cast<int>(i), cells[i]);
+  }
+}
+
 // Asks until the answer is a capacity that keeps every live record and can
 // be built: from the live count (at least 1) up to the last record number.
 float askCapacity(TextConsole& console, float liveRecords) {
   const float lowest = std::max(liveRecords, 1.0f);
+  std::optional<RefusalCells> form;
   for (;;) {
     console.setColours(12, 0);
     console.moveCursor(23, 65);  // the first digit of the default
     const Text answer = console.readLine();
     const float capacity = answer.empty() ? kDefaultCapacity : narrowToSingle(parseNumber(answer));
-    if (!lessThan(capacity, lowest) && !lessThan(kLastRecordNumber, capacity)) return capacity;
+    if (!lessThan(capacity, lowest) && !lessThan(kLastRecordNumber, capacity)) {
+      if (form) restoreCellsUnderRefusal(console.screen(), *form);
+      return capacity;
+    }
 
-    console.moveCursor(24, 27);
+    if (!form) form = cellsUnderRefusal(console.screen());
+    console.moveCursor(kRefusalRow, kRefusalColumn);
     console.writeText("Enter a number from");
     console.writeText(formatFreeNumber(lowest));
     console.writeText("to " + std::to_string(kLastRecordNumber));
+    // Redirected, the refusal is a line of its own before the prompt again.
+    if (console.redirectedOutput()) console.outputLineEnd();
     writePromptLine(console);
   }
 }

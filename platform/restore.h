@@ -15,8 +15,12 @@ void registerUndo(std::function<void()> undo);
 void runUndoSteps();
 
 // For crashes only: what a fatal-signal handler may still do safely, namely
-// write these bytes to `fd` and put `settings` back on it.
+// write these bytes to `fd` and put `settings` back on it. Each terminal
+// (at most two: the screen's and the keyboard's) is armed once.
 void setEmergencyRestore(int fd, const termios& settings, std::string bytes);
+// Replaces the bytes written to the first terminal armed (once the
+// terminal's own cursor shape is known).
+void setEmergencyBytes(std::string bytes);
 void runEmergencyRestore() noexcept;  // async-signal-safe
 
 }  // namespace lbc

@@ -4,9 +4,15 @@
 //    ends by the same signal;
 //  - SIGWINCH and SIGCONT: the display repaints in full (and SIGCONT puts
 //    the terminal's keyboard mode back).
+//  - SIGTSTP, SIGTTIN, SIGTTOU: the stop hook gives the terminal back as at
+//    the end, raw mode is left, and the process stops by the same signal;
+//    once continued, raw mode is put back and the display repaints in full.
 // Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) make only the
 // emergency restore of platform/restore.h and die by the same signal.
+// SIGPIPE is ignored: a write to a pipe whose reader has gone fails instead.
 #pragma once
+
+#include <functional>
 
 namespace lbc {
 
@@ -28,9 +34,16 @@ DisplaySignals handlePendingSignals();
 // events for handlePendingSignals; true when one of those is waiting.
 bool wakeForDisplay();
 
-// Acts on a pending termination signal (does not return then); cheap, for
-// long runs of work between waits, such as the file transfers.
+// Acts on a pending termination signal (does not return then) and on a
+// pending stop; cheap, for long runs of work between waits, such as the
+// file transfers.
 void actOnTerminationSignal();
+
+// What runs before the process stops: the terminal shown as at the end.
+void setStopHook(std::function<void()> beforeStop);
+
+// True while the undo steps run for a termination signal.
+bool endingBySignal();
 
 // Holds back the termination signals while alive, so that a pair of steps
 // (the delete and the rename of the logbook) is never cut in two by them.

@@ -17,9 +17,9 @@ inline constexpr int kStandardOutput = 1;
 
 bool isTerminal(int fd);
 
-// Writes all of `bytes` to `fd`, riding over EINTR and a full pipe; gives
-// up quietly when the other side has gone.
-void writeAll(int fd, std::string_view bytes);
+// Writes all of `bytes` to `fd`, riding over EINTR and a full pipe. False
+// when the write failed, as when the reader of a pipe has gone (EPIPE).
+bool writeAll(int fd, std::string_view bytes);
 
 struct WindowSize {
   int rows = 0;
@@ -50,12 +50,19 @@ class Terminal {
 
 // Puts the terminal on `fd` into raw keyboard mode: no echo, no line
 // buffering, no signals from Ctrl+C/Ctrl+Z/Ctrl+\, no Ctrl+S/Ctrl+Q flow
-// control, CR kept apart from LF, output sent unchanged. Registers its undo,
-// and arms the emergency restore with the settings before and
-// `emergencyBytes`; returns false when `fd` is not a terminal.
+// control, CR kept apart from LF, output sent unchanged. Keys typed before
+// stay waiting. Registers its undo, and arms the emergency restore with the
+// settings before and `emergencyBytes`; returns false when `fd` is not a
+// terminal. A terminal already in raw mode through another descriptor is
+// left as it is, so the settings kept are always those from before.
 bool enterRawMode(int fd, std::string emergencyBytes = {});
-// Applies raw mode again (after the process was stopped and continued).
-void reapplyRawMode(int fd);
+// The bytes waiting on a terminal just put in raw mode: keys typed before,
+// with the line feed that cooked mode made of Enter turned back into CR.
+std::string takeKeysTypedBefore(int fd);
+// Gives every terminal in raw mode its settings from before (for a stop),
+// and applies raw mode again (when the process is continued).
+void leaveRawMode();
+void reapplyRawMode();
 // Drops the bytes typed ahead on a terminal.
 void discardTerminalInput(int fd);
 

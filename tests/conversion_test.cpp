@@ -82,7 +82,7 @@ TEST_F(Conversion, CapacityThatWouldLoseRecordsIsAskedAgain) {
 
   EXPECT_EQ(result.exitStatus, 0) << result.output;
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), slots({converted(a), converted(b), converted(c)}, 3));
-  EXPECT_NE(result.output.find("Enter a number from 3 to 11302546"), std::string::npos);
+  EXPECT_NE(result.output.find("Enter a number from 3 to 11302546\r\n"), std::string::npos);
   EXPECT_NE(result.output.find("Redo from start"), std::string::npos);
 }
 

@@ -84,6 +84,16 @@ TEST_F(Converter, RefusedCapacityIsExplainedAndAskedAgain) {
   EXPECT_FALSE(exists("temp.DAT"));
 }
 
+TEST_F(Converter, RefusalIsBlankedOnceAnAnswerIsTaken) {
+  writeBytes("LOGBOOK.DAT", record(' ', "a", "") + record(' ', "b", "") + record(' ', "c", ""));
+  testing::ScriptedKeys answers(true);
+  answers.type("y\r").type("1\r").type("0\r").type("5\r");  // ends at the key wait
+  TextConsole form{ConsolePorts{nullptr, nullptr, &answers.keyboard(), &clock, &silentSpeaker()}};
+  errorOf([&] { runConverter(form); });
+  ASSERT_TRUE(exists("temp.DAT")) << "the answer 5 was taken";
+  EXPECT_EQ(text(form.screen(), 24, 1, 80), std::string(80, ' '));  // the form's row again
+}
+
 // The display of the records, seen at the key wait after the completion line.
 class RecordDisplay : public Converter {
  protected:

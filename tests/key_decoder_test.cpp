@@ -129,6 +129,79 @@ TEST(KeyDecoder, FunctionKeysWithModifiers) {
   });
 }
 
+// The key capabilities of the terminfo entries Debian ships for xterm,
+// rxvt-unicode (and rxvt), linux, screen and tmux that the tables above do
+// not already hold. Each is followed by a typed x, which must arrive.
+TEST(KeyDecoder, KeysOfTheTerminfoEntries) {
+  struct Entry {
+    const char* terminal;
+    const char* capability;
+    std::string bytes;
+    Key key;
+  };
+  const std::vector<Entry> entries = {
+      {"rxvt", "Ctrl+Left", "\x1bOd", sc(scan::kCtrlLeft)},
+      {"rxvt", "Ctrl+Right", "\x1bOc", sc(scan::kCtrlRight)},
+      {"rxvt", "Ctrl+Up", "\x1bOa", sc(141)},
+      {"rxvt", "Ctrl+Down", "\x1bOb", sc(145)},
+      {"rxvt", "kLFT", "\x1b[d", sc(scan::kLeft)},
+      {"rxvt", "kRIT", "\x1b[c", sc(scan::kRight)},
+      {"rxvt", "Shift+Up", "\x1b[a", sc(scan::kUp)},
+      {"rxvt", "Shift+Down", "\x1b[b", sc(scan::kDown)},
+      {"rxvt", "kel (Ctrl+End)", "\x1b[8^", sc(scan::kCtrlEnd)},
+      {"rxvt", "Ctrl+Home", "\x1b[7^", sc(scan::kCtrlHome)},
+      {"rxvt", "Ctrl+PgUp", "\x1b[5^", sc(scan::kCtrlPageUp)},
+      {"rxvt", "Ctrl+PgDn", "\x1b[6^", sc(scan::kCtrlPageDown)},
+      {"rxvt", "Ctrl+Del", "\x1b[3^", sc(147)},
+      {"rxvt", "kHOM", "\x1b[7$", sc(scan::kHome)},
+      {"rxvt", "kEND", "\x1b[8$", sc(scan::kEnd)},
+      {"rxvt", "kDC", "\x1b[3$", sc(scan::kDelete)},
+      {"rxvt", "kIC", "\x1b[2$", sc(scan::kInsert)},
+      {"rxvt", "kPRV", "\x1b[5$", sc(scan::kPageUp)},
+      {"rxvt", "kNXT", "\x1b[6$", sc(scan::kPageDown)},
+      {"rxvt", "kFND", "\x1b[1$", sc(scan::kHome)},
+      {"rxvt", "kf13 (Shift+F3)", "\x1b[25~", sc(scan::kShiftF1 + 2)},
+      {"rxvt", "kf14", "\x1b[26~", sc(scan::kShiftF1 + 3)},
+      {"rxvt", "kf15", "\x1b[28~", sc(scan::kShiftF1 + 4)},
+      {"rxvt", "kf16", "\x1b[29~", sc(scan::kShiftF1 + 5)},
+      {"rxvt", "kf17", "\x1b[31~", sc(scan::kShiftF1 + 6)},
+      {"rxvt", "kf18", "\x1b[32~", sc(scan::kShiftF1 + 7)},
+      {"rxvt", "kf19", "\x1b[33~", sc(scan::kShiftF1 + 8)},
+      {"rxvt", "kf20 (Shift+F10)", "\x1b[34~", sc(scan::kShiftF1 + 9)},
+      {"rxvt", "kf21 (Shift+F11)", "\x1b[23$", sc(scan::kShiftF11)},
+      {"rxvt", "kf22 (Shift+F12)", "\x1b[24$", sc(scan::kShiftF12)},
+      {"rxvt", "kf23 (Ctrl+F1)", "\x1b[11^", sc(scan::kCtrlF1)},
+      {"rxvt", "kf32 (Ctrl+F10)", "\x1b[21^", sc(scan::kCtrlF1 + 9)},
+      {"rxvt", "kf34 (Ctrl+F12)", "\x1b[24^", sc(scan::kCtrlF12)},
+      {"rxvt", "kf35 (Ctrl+Shift+F3)", "\x1b[25^", sc(scan::kCtrlF1 + 2)},
+      {"rxvt", "kf42 (Ctrl+Shift+F10)", "\x1b[34^", sc(scan::kCtrlF1 + 9)},
+      {"rxvt", "kf43 (Ctrl+Shift+F11)", "\x1b[23@", sc(scan::kCtrlF11)},
+      {"rxvt", "kf44 (Ctrl+Shift+F12)", "\x1b[24@", sc(scan::kCtrlF12)},
+      {"rxvt-unicode", "kf1", "\x1b[11~", sc(scan::kF1)},
+      {"rxvt-unicode", "khome", "\x1b[7~", sc(scan::kHome)},
+      {"rxvt-unicode", "kend", "\x1b[8~", sc(scan::kEnd)},
+      {"linux", "kcbt (Shift+Tab)", "\x1b\t", sc(scan::kShiftTab)},
+      {"linux", "kf5", "\x1b[[E", sc(scan::kF1 + 4)},
+      {"linux", "kb2 (keypad 5)", "\x1b[G", sc(76)},
+      {"linux", "kf13", "\x1b[25~", sc(scan::kShiftF1 + 2)},
+      {"linux", "kspd (Ctrl+Z)", "\x1a", chr(26)},
+      {"screen", "kend", "\x1b[4~", sc(scan::kEnd)},
+      {"screen", "khome", "\x1b[1~", sc(scan::kHome)},
+      {"tmux", "kcbt", "\x1b[Z", sc(scan::kShiftTab)},
+      {"tmux", "kf13", "\x1b[1;2P", sc(scan::kShiftF1)},
+      {"tmux", "kEND", "\x1b[1;2F", sc(scan::kEnd)},
+      {"xterm", "kbeg", "\x1bOE", sc(76)},
+      {"xterm", "kf25 (Ctrl+F1)", "\x1b[1;5P", sc(scan::kCtrlF1)},
+      {"xterm", "kf49 (Alt+F1)", "\x1b[1;3P", sc(scan::kAltF1)},
+  };
+  std::vector<Case> cases;
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(std::string(entry.terminal) + " " + entry.capability);
+    cases.push_back({entry.bytes + "x", {entry.key, chr('x')}});
+  }
+  expectDecodes(cases);
+}
+
 TEST(KeyDecoder, AltWithLettersAndDigits) {
   expectDecodes({
       {"\x1bq", {sc(scan::kAltQ)}},

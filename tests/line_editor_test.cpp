@@ -269,9 +269,11 @@ TEST_F(LineEditorTest, LineHoldsAtMost255Bytes) {
   keys.type(repeated(5, 'a'));
   keys.type("b").type({sc(scan::kRight)});  // both would make 256
   keys.type({sc(scan::kHome)}).type("x");   // overwriting keeps the length
-  keys.type({sc(scan::kInsert)}).type("y").type("\r");
-  EXPECT_EQ(console.readLine(), "x" + repeated(254, 'a'));
-  EXPECT_EQ(display.bells, 4);
+  keys.type({sc(scan::kInsert)}).type("y");
+  keys.type({sc(scan::kEnd), sc(scan::kInsert), sc(scan::kRight)});  // refused, to overwrite
+  keys.type({sc(scan::kHome)}).type("z").type("\r");
+  EXPECT_EQ(console.readLine(), "z" + repeated(254, 'a'));
+  EXPECT_EQ(display.bells, 5);
   EXPECT_EQ(cells(4, 1, 16), repeated(15, 'a') + " ") << "255 bytes from column 1 end on row 4";
 }
 

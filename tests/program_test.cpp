@@ -17,7 +17,9 @@
 namespace lbc {
 namespace {
 
+using testing::examplesFile;
 using testing::ScratchFolder;
+using testing::writeExamples;
 
 Rgb pc(int colour) { return kPcPalette[static_cast<std::size_t>(colour)]; }
 
@@ -75,17 +77,8 @@ bool waitForTitleScreen(PtyHarness& pty) {
   return waitForScreen(pty, kTitleScreen, kAnswerCursor, "the title screen, cursor on the N");
 }
 
-std::string examplesFile(const char* name) {
-  std::ifstream in(std::filesystem::path(LBC_EXAMPLES_DIR) / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct Program : ::testing::Test {
-  void SetUp() override {
-    for (const char* name : {"PILOT.BLD", "CUSTOM.LOG", "LOGBOOK.DAT"}) {
-      folder.write(name, examplesFile(name));
-    }
-  }
+  void SetUp() override { writeExamples(folder); }
   PtyOptions options() const {
     PtyOptions o;
     o.workingDirectory = folder.path();

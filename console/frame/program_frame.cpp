@@ -3,21 +3,25 @@
 // break, and the terminal given back as it was found.
 #include "console/frame/program_frame.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "console/keyboard/line_editor.h"
 #include "console/terminal/key_event_keys.h"
+#include "console/terminal/terminal_answers.h"
 #include "console/terminal/terminal_io.h"
 #include "platform/open_files.h"
 #include "platform/restore.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "platform/terminfo.h"
 
 namespace lbc {
 namespace {
@@ -26,7 +30,12 @@ constexpr int kBreakStatus = 130;
 constexpr int kStartupFailureStatus = 1;
 constexpr std::string_view kModuleName = "RAZAVIV ";
 // What the terminal gets back even after a crash: colours, cursor, its shape.
-constexpr std::string_view kEmergencyBytes = "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
+std::string emergencyBytes(std::optional<int> cursorShape = std::nullopt) {
+  return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(cursorShape.value_or(0)) + " q\r\n";
+}
+// Long enough for a terminal across a network to answer; one that answers
+// the last request ends the wait at once.
+constexpr std::chrono::milliseconds kAnswerLimit{300};
 
 std::string hex4(unsigned value) {
   char text[5];
@@ -61,7 +70,11 @@ class ReportWriter {
 
   void writeOutput(std::string_view text) {
     if (ByteSink* output = console_.redirectedOutput()) {
-      output->write(text);
+      try {
+        output->write(text);
+      } catch (const ProgramStop&) {
+        // The output has gone while reporting: nothing more can be told.
+      }
       return;
     }
     Screen& screen = console_.screen();
@@ -103,10 +116,9 @@ class ReportWriter {
       ++row;
       return;
     }
+    // The system's output scrolls all 25 rows, in grey on black.
     Screen& screen = console_.screen();
-    for (int r = 1; r < kScreenRows; ++r) {
-      for (int c = 1; c <= kScreenColumns; ++c) screen.setCell(r, c, screen.cell(r + 1, c));
-    }
+    screen.scrollUp(kScreenRows);
     for (int c = 1; c <= kScreenColumns; ++c) screen.setCell(kScreenRows, c, Cell{});
   }
 
@@ -205,35 +217,59 @@ void installCrashRestore() {
   installSignalHandlers();
 }
 
-// Raw mode on the display terminal, and on standard input when that is
-// another terminal; each registers its undo.
-void enterRawModes(const Terminal* terminal, const StandardStreams& streams) {
-  if (terminal) enterRawMode(terminal->fd(), std::string(kEmergencyBytes));
-  if (streams.inputIsTerminal && (!terminal || terminal->fd() != kStandardInput)) {
-    enterRawMode(kStandardInput, std::string(kEmergencyBytes));
-  }
+// Raw mode on the display terminal and on standard input, once per
+// terminal however it is reached; each registers its undo. Keys typed before
+// the start are kept for the first reads.
+std::string enterRawModes(const Terminal* terminal, const StandardStreams& streams) {
+  if (terminal) enterRawMode(terminal->fd(), emergencyBytes());
+  if (streams.inputIsTerminal) enterRawMode(kStandardInput, emergencyBytes());
+  return streams.inputIsTerminal ? takeKeysTypedBefore(kStandardInput) : "";
+}
+
+// What the terminal tells of itself at start: where its cursor stands and
+// its cursor's shape, to be put back at the end (and after a crash).
+TerminalAnswers askTheTerminal(Terminal* terminal) {
+  if (!terminal) return {};
+  const TerminalAnswers answers = askTerminal(*terminal, kAnswerLimit);
+  setEmergencyBytes(emergencyBytes(answers.cursorShape));
+  return answers;
 }
 
 // The console on the real ports: the terminal display, the keys of the
 // terminal or of a redirected input, standard output when redirected.
 class ProgramConsole {
  public:
-  ProgramConsole(Terminal* terminal, const StandardStreams& streams)
-      : keys_(makeKeySource(streams.inputIsTerminal)),
+  ProgramConsole(Terminal* terminal, const StandardStreams& streams, const TerminalAnswers& answers,
+                 const std::string& keysTypedBefore)
+      : keys_(makeKeySource(streams.inputIsTerminal, keysTypedBefore + answers.typedKeys)),
         keyboard_(keys_.get()),
         standardOutput_(kStandardOutput) {
-    if (terminal) display_ = std::make_shared<TerminalDisplay>(*terminal, trueColourTerminal());
+    if (terminal) {
+      display_ = std::make_shared<TerminalDisplay>(*terminal, trueColourTerminal());
+      display_->setCursorShapeToRestore(answers.cursorShape);
+    }
     ConsolePorts ports;
     ports.display = display_.get();
     ports.redirectedOutput = streams.outputIsTerminal ? nullptr : &standardOutput_;
     ports.keyboard = &keyboard_;
     ports.speaker = &machineSpeaker();
     console_ = std::make_shared<TextConsole>(ports);
+    if (answers.cursorRow && answers.cursorColumn) {
+      console_->screen().takeTerminalAsFound(*answers.cursorRow, *answers.cursorColumn);
+    }
     if (display_) {
-      // Runs before the keyboard mode is put back: the last frame, the cursor.
-      // The step shares the display and the console, so both outlive it.
-      registerUndo(
-          [display = display_, console = console_] { display->release(console->screen()); });
+      // Runs before the keyboard mode is put back: the last frame, the cursor;
+      // after a termination signal, a fresh line below the form instead.
+      // The steps share the display and the console, so both outlive them.
+      registerUndo([display = display_, console = console_] {
+        if (endingBySignal()) {
+          display->leave(console->screen());
+        } else {
+          display->release(console->screen());
+        }
+      });
+      setStopHook([display = display_, console = console_] { display->leave(console->screen()); });
+      registerUndo([] { setStopHook(nullptr); });
     }
   }
   ProgramConsole(const ProgramConsole&) = delete;
@@ -243,16 +279,25 @@ class ProgramConsole {
   KeySource& keys() { return *keys_; }
 
  private:
-  std::unique_ptr<KeySource> makeKeySource(bool inputIsTerminal) {
-    // A wait cut short by a resize or a resume shows the screen again.
+  std::unique_ptr<KeySource> makeKeySource(bool inputIsTerminal, const std::string& typedBefore) {
+    // A wait cut short by a resize or a resume shows the screen again. The
+    // display takes the signals itself; a second look here would drop a
+    // resize that came while it was drawing.
     RepaintHook repaint = [this] {
-      if (console_) console_->present();
-      handlePendingSignals();  // taken, with or without a display to show them
+      if (console_ && display_) {
+        console_->present();
+      } else {
+        handlePendingSignals();  // taken, with no display to show them
+      }
     };
     if (inputIsTerminal && givesKeyEvents(kStandardInput)) {
       return std::make_unique<KeyEventSource>(kStandardInput, repaint);
     }
-    if (inputIsTerminal) return std::make_unique<TerminalKeySource>(kStandardInput, repaint);
+    if (inputIsTerminal) {
+      auto keys = std::make_unique<TerminalKeySource>(kStandardInput, repaint);
+      keys->typedAhead(typedBefore);
+      return keys;
+    }
     return std::make_unique<RedirectedKeySource>(kStandardInput, repaint);
   }
 
@@ -291,14 +336,21 @@ int runBody(ProgramBody body, ProgramConsole& program, ReportWriter& writer) {
 int runProgram(ProgramBody body) {
   const StandardStreams streams;
   const std::unique_ptr<Terminal> terminal = Terminal::openDisplay();
+  if (terminal) {
+    if (const auto why = whyTerminalCannotShowTheScreen(terminal->fd())) {
+      startupFailure("Error during runtime initialization", *why);
+      return kStartupFailureStatus;
+    }
+  }
   if (terminalTooSmall(terminal.get())) {
     startupFailure("Error during runtime initialization",
                    "logbook-convert needs a terminal of at least 80 columns and 25 rows.");
     return kStartupFailureStatus;
   }
   installCrashRestore();
-  enterRawModes(terminal.get(), streams);
-  ProgramConsole program(terminal.get(), streams);
+  const std::string keysTypedBefore = enterRawModes(terminal.get(), streams);
+  const TerminalAnswers answers = askTheTerminal(terminal.get());
+  ProgramConsole program(terminal.get(), streams, answers, keysTypedBefore);
   ReportWriter writer(program.console());
   const int status = runBody(body, program, writer);
   EndSequence end(program.console(), writer, program.keys(),

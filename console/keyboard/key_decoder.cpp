@@ -63,6 +63,15 @@ constexpr KeyForms functionKey(int number) {
   return scanForms(scan::kF11 + index, scan::kShiftF11 + index, scan::kCtrlF11 + index,
                    scan::kAltF11 + index);
 }
+// rxvt's F13 to F20 are Shift+F3 to Shift+F10: they take Shift as given.
+constexpr KeyForms shiftedFunctionKey(int number) {
+  const KeyForms key = functionKey(number);
+  return {key.shift, key.shift, key.ctrl, key.alt};
+}
+// rxvt's Ctrl+cursor keys, sent as keys of their own.
+constexpr KeyForms ctrlCursorKey(const KeyForms& key) {
+  return {key.ctrl, key.ctrl, key.ctrl, key.alt};
+}
 // The application keypad's keys give their characters whatever is held.
 constexpr KeyForms keypadCharacter(char character) {
   const Key key = Key::ofCharacter(static_cast<std::uint8_t>(character));
@@ -89,7 +98,8 @@ constexpr KeyForms kShiftTab = cursorKey(scan::kShiftTab, scan::kShiftTab, scan:
 // byte for CSI letter sequences (CSI 1;N x has its modifier taken off),
 // "[" number "~" for CSI number sequences (CSI n;N ~ likewise), "O" and the
 // final byte for SS3 sequences (SS3 N x likewise), "[[" and the final byte
-// for the Linux console's F1 to F5. No key: known, and swallowed.
+// for the Linux console's F1 to F5. rxvt's CSI n ^, CSI n $ and CSI n @
+// are CSI n ~ with Ctrl, Shift and Ctrl+Shift. No key: known, and swallowed.
 struct SequenceEntry {
   std::string_view sequence;
   std::optional<KeyForms> key;
@@ -112,6 +122,16 @@ constexpr std::array kSequences = std::to_array<SequenceEntry>({
     {"OH", forms::kHome},
     {"OF", forms::kEnd},
     {"OE", forms::kCenter},
+    // rxvt: Shift+cursor keys as CSI with a lower-case final, Ctrl+cursor
+    // keys as SS3 with one.
+    {"[a", forms::kUp},
+    {"[b", forms::kDown},
+    {"[c", forms::kRight},
+    {"[d", forms::kLeft},
+    {"Oa", ctrlCursorKey(forms::kUp)},
+    {"Ob", ctrlCursorKey(forms::kDown)},
+    {"Oc", ctrlCursorKey(forms::kRight)},
+    {"Od", ctrlCursorKey(forms::kLeft)},
     // The editing keypad: VT220 style, with rxvt's and the Linux console's
     // Home and End.
     {"[1~", forms::kHome},
@@ -144,6 +164,14 @@ constexpr std::array kSequences = std::to_array<SequenceEntry>({
     {"[21~", functionKey(10)},
     {"[23~", functionKey(11)},
     {"[24~", functionKey(12)},
+    {"[25~", shiftedFunctionKey(3)},  // rxvt and the Linux console: F13 to F20
+    {"[26~", shiftedFunctionKey(4)},
+    {"[28~", shiftedFunctionKey(5)},
+    {"[29~", shiftedFunctionKey(6)},
+    {"[31~", shiftedFunctionKey(7)},
+    {"[32~", shiftedFunctionKey(8)},
+    {"[33~", shiftedFunctionKey(9)},
+    {"[34~", shiftedFunctionKey(10)},
     {"[[A", functionKey(1)},  // Linux console
     {"[[B", functionKey(2)},
     {"[[C", functionKey(3)},
@@ -218,6 +246,27 @@ std::optional<int> parameter(std::string_view text, int absent) {
   return value;
 }
 
+// rxvt's finals of the editing and function keys, as xterm modifiers.
+std::optional<int> rxvtModifierOf(char final) {
+  switch (final) {
+    case '^':
+      return 5;  // Ctrl
+    case '$':
+      return 2;  // Shift
+    case '@':
+      return 6;  // Ctrl+Shift
+    default:
+      return std::nullopt;
+  }
+}
+
+// rxvt ends CSI n $ with a byte that is otherwise an intermediate byte: after
+// nothing but digits it is the final byte.
+bool isRxvtDollarFinal(std::string_view sequence, unsigned char byte) {
+  return byte == '$' && sequence.size() > 1 &&
+         sequence.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
 struct Canonical {
   std::string sequence;
   int modifier = 1;
@@ -242,9 +291,9 @@ std::optional<Canonical> canonicalOf(std::string_view sequence) {
   const auto number = parameter(first, 0);
   const auto modifier = parameter(rest, 1);
   if (!number || !modifier) return std::nullopt;
-  if (final == '~') {
-    if (first.empty()) return std::nullopt;
-    return Canonical{"[" + std::to_string(*number) + "~", *modifier};
+  if (const auto rxvt = rxvtModifierOf(final); final == '~' || rxvt) {
+    if (first.empty() || (rxvt && !rest.empty())) return std::nullopt;
+    return Canonical{"[" + std::to_string(*number) + "~", rxvt ? *rxvt : *modifier};
   }
   if (*number > 1) return std::nullopt;
   return Canonical{std::string{'[', final}, *modifier};
@@ -302,8 +351,13 @@ bool KeyDecoder::step(unsigned char byte, std::vector<Key>& keys) {
         sequence_.assign(1, static_cast<char>(byte));
         return true;
       }
-      // Alt with a letter or digit; ESC with anything else is swallowed.
-      if (auto alt = altKey(byte)) keys.push_back(*alt);
+      // The Linux console's Shift+Tab is ESC TAB. Alt with a letter or
+      // digit; ESC with anything else is swallowed.
+      if (byte == '\t') {
+        keys.push_back(Key::ofScanCode(scan::kShiftTab));
+      } else if (auto alt = altKey(byte)) {
+        keys.push_back(*alt);
+      }
       reset();
       return true;
 
@@ -311,6 +365,11 @@ bool KeyDecoder::step(unsigned char byte, std::vector<Key>& keys) {
       if (sequence_ == "[" && byte == '[') {
         state_ = State::kLinuxFunction;
         sequence_.push_back('[');
+        return true;
+      }
+      if (isRxvtDollarFinal(sequence_, byte)) {
+        sequence_.push_back(static_cast<char>(byte));
+        finishSequence(keys);
         return true;
       }
       if (byte >= 0x20 && byte <= 0x3F) {  // parameter and intermediate bytes

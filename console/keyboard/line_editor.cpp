@@ -226,12 +226,13 @@ class LineEditor {
         if (place_ > 0) --place_;
         break;
       case Action::kRight:
+        // Back to overwrite even when the blank at the end is refused.
         if (place_ < line_.size()) {
-          insertMode_ = false;
           ++place_;
-        } else if (enter(" ")) {
-          insertMode_ = false;
+        } else {
+          enter(" ");
         }
+        insertMode_ = false;
         break;
       case Action::kHome:
         insertMode_ = false;

@@ -49,7 +49,7 @@ void Screen::writeLine(std::string_view text, bool keepWhole) {
 
 void Screen::putCharacter(std::uint8_t code) {
   if (cursorColumn_ >= kPastEndColumn) lineEnd();
-  cells_[index(cursorRow_, cursorColumn_)] = Cell{code, attribute()};
+  setCell(cursorRow_, cursorColumn_, Cell{code, attribute()});
   ++cursorColumn_;
 }
 
@@ -63,14 +63,32 @@ void Screen::lineEnd() {
   placeCursor(kWindowRows, 1);
 }
 
-void Screen::scrollWindowUp() {
+void Screen::scrollWindowUp() { scrollUp(kWindowRows); }
+
+void Screen::scrollUp(int bottomRow) {
+  if (unwritten_.any()) scrollLog_.push_back(bottomRow);
   const auto rowStart = [this](int row) { return cells_.begin() + index(row, 1); };
-  std::copy(rowStart(2), rowStart(kWindowRows + 1), rowStart(1));
-  std::fill(rowStart(kWindowRows), rowStart(kWindowRows + 1), Cell{0x20, attribute()});
+  std::copy(rowStart(2), rowStart(bottomRow + 1), rowStart(1));
+  std::fill(rowStart(bottomRow), rowStart(bottomRow + 1), Cell{0x20, attribute()});
+  for (int i = 0; i < (bottomRow - 1) * kScreenColumns; ++i) {
+    unwritten_[static_cast<std::size_t>(i)] =
+        unwritten_[static_cast<std::size_t>(i + kScreenColumns)];
+  }
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    unwritten_.reset(static_cast<std::size_t>(index(bottomRow, column)));
+  }
+}
+
+void Screen::takeTerminalAsFound(int row, int column) {
+  unwritten_.set();
+  scrollLog_.clear();
+  placeCursor(std::clamp(row, 1, kWindowRows), std::clamp(column, 1, kScreenColumns));
+  if (row > kWindowRows) scrollWindowUp();
 }
 
 void Screen::clearScreen() {
   cells_.fill(Cell{0x20, attribute()});
+  unwritten_.reset();
   placeCursor(1, 1);
   ++clearCount_;
 }
@@ -78,6 +96,7 @@ void Screen::clearScreen() {
 void Screen::setVideoByte(int offset, std::uint8_t value) {
   if (offset < 0 || offset >= kVideoBytes) return;
   Cell& target = cells_[static_cast<std::size_t>(offset / 2)];
+  unwritten_.reset(static_cast<std::size_t>(offset / 2));
   (offset % 2 == 0 ? target.character : target.attribute) = value;
 }
 
@@ -103,8 +122,9 @@ void Screen::controlCharacter(std::uint8_t code) {
       placeCursor(1, 1);
       break;
     case 12:
-      std::fill(cells_.begin(), cells_.begin() + index(kWindowRows + 1, 1),
-                Cell{0x20, attribute()});
+      for (int r = 1; r <= kWindowRows; ++r) {
+        for (int c = 1; c <= kScreenColumns; ++c) setCell(r, c, Cell{0x20, attribute()});
+      }
       placeCursor(1, 1);
       break;
     case 28:

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/failure.h"
 
@@ -45,7 +47,20 @@ class Screen {
   // -- state --------------------------------------------------------------
   const Cells& cells() const { return cells_; }
   Cell cell(int row, int column) const { return cells_[index(row, column)]; }
-  void setCell(int row, int column, Cell cell) { cells_[index(row, column)] = cell; }
+  void setCell(int row, int column, Cell cell) {
+    cells_[index(row, column)] = cell;
+    unwritten_.reset(static_cast<std::size_t>(index(row, column)));
+  }
+  // Cells the program has not written since it took the terminal as found:
+  // what they show is the terminal's own, unknown here.
+  bool written(std::size_t cellIndex) const { return !unwritten_.test(cellIndex); }
+  bool anyUnwritten() const { return unwritten_.any(); }
+  // The bottom row of every scroll made while some cell was unwritten, in
+  // order: a display shows those scrolls on the terminal too.
+  const std::vector<int>& scrollsOverUnwritten() const { return scrollLog_; }
+  // Takes the terminal as it is: no cell known, the cursor where the
+  // terminal's stood (from row 25 on, row 24, with rows 1 to 24 scrolled up).
+  void takeTerminalAsFound(int row, int column);
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   int foreground() const { return foreground_; }
@@ -78,6 +93,8 @@ class Screen {
   // One byte of video memory: even offsets are characters, odd attributes.
   void setVideoByte(int offset, std::uint8_t value);
   void scrollWindowUp();
+  // Rows 1 to `bottomRow` up by one; `bottomRow` becomes blank.
+  void scrollUp(int bottomRow);
 
  private:
   static int index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
@@ -90,6 +107,8 @@ class Screen {
   int background_ = 0;
   CursorShape cursorShape_ = CursorShape::kHidden;
   std::uint32_t clearCount_ = 0;
+  std::bitset<kScreenRows * kScreenColumns> unwritten_;
+  std::vector<int> scrollLog_;
   std::function<void()> bell_;
 };
 

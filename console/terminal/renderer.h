@@ -63,10 +63,22 @@ class TerminalRenderer {
   // restoreSequence() sent in between): the next render repaints everything.
   void invalidate();
 
+  // The terminal's size. Smaller than 80x25, only the rows and columns that
+  // fit are drawn, above a one-line notice on its last row, so that nothing
+  // wraps or scrolls; a change of size repaints everything.
+  void setTerminalSize(int rows, int columns);
+
+  // The terminal's own cursor shape, as a DECSCUSR parameter, to give back
+  // at the end; unknown: the terminal's default (0).
+  void setCursorShapeToRestore(std::optional<int> parameter) { restoreShape_ = parameter; }
+
   // The bytes for the end of the program: default colours, the cursor at the
   // model's cursor (from past the end of a row: the start of the next line),
   // shown in the terminal's default shape.
   std::string restoreSequence(const Screen& screen) const;
+  // The bytes for a way out by a signal or a stop: as restoreSequence, but
+  // with the cursor at the start of a fresh line below the rows in use.
+  std::string leaveSequence(const Screen& screen) const;
 
  private:
   struct Pen {
@@ -82,6 +94,14 @@ class TerminalRenderer {
   using CellFlags = std::bitset<kScreenRows * kScreenColumns>;
 
   void repaintFrom(std::string& out);
+  void takeOver(std::string& out);
+  void replayScrolls(std::string& out, const Screen& screen);
+  void appendRestoreShape(std::string& out) const;
+  bool tooSmall() const { return visibleRows_ < kScreenRows || visibleColumns_ < kScreenColumns; }
+  bool fits(int row, int column) const;
+  void drawSizeNotice(std::string& out);
+  bool sendGapInstead(std::string& out, const Screen& screen, int row, int column);
+  bool penShows(std::uint8_t attribute) const;
   void clearBelowScreen(std::string& out);
   void drawChangedCells(std::string& out, const Screen& screen);
   void setPen(std::string& out, std::uint8_t attribute);
@@ -91,6 +111,12 @@ class TerminalRenderer {
 
   bool trueColour_;
   bool fullRepaintDue_ = true;
+  bool firstRender_ = true;
+  std::size_t scrollsShown_ = 0;  // of the screen's scrolls over unwritten cells
+  std::optional<int> restoreShape_;
+  int visibleRows_ = kScreenRows;
+  int visibleColumns_ = kScreenColumns;
+  bool noticeShown_ = false;
   std::array<Cell, kScreenRows * kScreenColumns> front_{};  // what the terminal shows
   CellFlags frontKnown_{};
   std::uint32_t clearCount_ = 0;

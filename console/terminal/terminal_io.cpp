@@ -5,12 +5,22 @@
 namespace lbc {
 
 TerminalDisplay::TerminalDisplay(Terminal& terminal, bool trueColour)
-    : terminal_(terminal), renderer_(trueColour) {}
+    : terminal_(terminal), renderer_(trueColour) {
+  takeSize();
+}
+
+void TerminalDisplay::takeSize() {
+  if (const auto size = terminal_.windowSize())
+    renderer_.setTerminalSize(size->rows, size->columns);
+}
 
 void TerminalDisplay::present(const Screen& screen) {
   const DisplaySignals events = handlePendingSignals();
-  if (events.resumed) reapplyRawMode(terminal_.fd());
-  if (events.resized || events.resumed) renderer_.invalidate();
+  if (events.resumed) reapplyRawMode();
+  if (events.resized || events.resumed) {
+    takeSize();
+    renderer_.invalidate();
+  }
   terminal_.write(renderer_.render(screen));
 }
 
@@ -20,6 +30,19 @@ void TerminalDisplay::release(const Screen& screen) {
   Screen hidden = screen;
   hidden.setCursorShape(CursorShape::kHidden);
   terminal_.write(renderer_.render(hidden) + renderer_.restoreSequence(screen));
+}
+
+void TerminalDisplay::leave(const Screen& screen) {
+  Screen hidden = screen;
+  hidden.setCursorShape(CursorShape::kHidden);
+  terminal_.write(renderer_.render(hidden) + renderer_.leaveSequence(screen));
+  renderer_.invalidate();
+}
+
+void TerminalKeySource::typedAhead(std::string_view bytes) {
+  if (bytes.empty()) return;
+  lastByteTime_ = std::chrono::steady_clock::now();
+  take(decoder_.feed(bytes));
 }
 
 void TerminalKeySource::take(std::vector<Key> keys) {
@@ -79,6 +102,14 @@ void TerminalKeySource::discardTypedAhead() {
 
 void TerminalKeySource::waitForInput(Timeout timeout) {
   if (!keys_.empty() || ended_) return;
+  if (decoder_.pending()) {
+    // A lone Esc becomes a key once the escape timeout has passed, with no
+    // further byte: the wait must end then for the next poll to take it.
+    using Clock = std::chrono::steady_clock;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(
+        lastByteTime_ + KeyDecoder::kEscapeTimeout - Clock::now(), Clock::duration::zero()));
+    if (!timeout || *timeout > left) timeout = left;
+  }
   if (waitReadable(fd_, timeout) == ReadStatus::kDisplay && repaint_) repaint_();
 }
 

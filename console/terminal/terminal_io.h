@@ -23,8 +23,16 @@ class TerminalDisplay final : public Display {
   void bell() override;
   // The last frame, then the terminal's own cursor back at the model's cursor.
   void release(const Screen& screen);
+  // The last frame, then the terminal as at the end with its cursor at the
+  // start of a fresh line below the rows in use: for a signal's way out or stop.
+  void leave(const Screen& screen);
+  void setCursorShapeToRestore(std::optional<int> parameter) {
+    renderer_.setCursorShapeToRestore(parameter);
+  }
 
  private:
+  void takeSize();
+
   Terminal& terminal_;
   TerminalRenderer renderer_;
 };
@@ -42,6 +50,8 @@ class TerminalKeySource final : public KeySource {
   bool redirected() const override { return false; }
   void discardTypedAhead() override;
   void waitForInput(Timeout timeout) override;
+  // Bytes that came before the first read (keys typed before the start).
+  void typedAhead(std::string_view bytes);
 
  private:
   void take(std::vector<Key> keys);
@@ -75,10 +85,19 @@ class RedirectedKeySource final : public KeySource {
 class FdByteSink final : public ByteSink {
  public:
   explicit FdByteSink(int fd) : fd_(fd) {}
-  void write(std::string_view bytes) override { writeAll(fd_, bytes); }
+  // A failed write (the reader of a pipe has gone) fails the program once;
+  // later writes, the report's among them, go nowhere.
+  void write(std::string_view bytes) override {
+    if (failed_) return;
+    if (!writeAll(fd_, bytes)) {
+      failed_ = true;
+      raiseFatalError(kDeviceFault);
+    }
+  }
 
  private:
   int fd_;
+  bool failed_ = false;
 };
 
 }  // namespace lbc

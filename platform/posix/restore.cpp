@@ -22,8 +22,15 @@ struct EmergencyRestore {
   char bytes[256] = {};
   std::size_t length = 0;
 };
-EmergencyRestore emergency;
+constexpr std::size_t kMostTerminals = 2;
+EmergencyRestore emergency[kMostTerminals];
+std::size_t emergencyCount = 0;
 volatile sig_atomic_t emergencyArmed = 0;
+
+void keepBytes(EmergencyRestore& restore, const std::string& bytes) {
+  restore.length = std::min(bytes.size(), sizeof restore.bytes);
+  bytes.copy(restore.bytes, restore.length);
+}
 
 }  // namespace
 
@@ -40,21 +47,33 @@ void runUndoSteps() {
 }
 
 void setEmergencyRestore(int fd, const termios& settings, std::string bytes) {
+  if (emergencyCount == kMostTerminals) return;
   emergencyArmed = 0;
-  emergency.fd = fd;
-  emergency.settings = settings;
-  emergency.length = std::min(bytes.size(), sizeof emergency.bytes);
-  bytes.copy(emergency.bytes, emergency.length);
+  EmergencyRestore& restore = emergency[emergencyCount++];
+  restore.fd = fd;
+  restore.settings = settings;
+  keepBytes(restore, bytes);
   emergencyArmed = 1;
+}
+
+void setEmergencyBytes(std::string bytes) {
+  if (emergencyCount == 0) return;
+  const sig_atomic_t armed = emergencyArmed;
+  emergencyArmed = 0;
+  keepBytes(emergency[0], bytes);
+  emergencyArmed = armed;
 }
 
 void runEmergencyRestore() noexcept {
   if (!emergencyArmed) return;
   emergencyArmed = 0;
-  if (emergency.length > 0) {
-    [[maybe_unused]] ssize_t written = ::write(emergency.fd, emergency.bytes, emergency.length);
+  for (std::size_t i = 0; i < emergencyCount; ++i) {
+    const EmergencyRestore& restore = emergency[i];
+    if (restore.length > 0) {
+      [[maybe_unused]] ssize_t written = ::write(restore.fd, restore.bytes, restore.length);
+    }
+    tcsetattr(restore.fd, TCSANOW, &restore.settings);
   }
-  tcsetattr(emergency.fd, TCSAFLUSH, &emergency.settings);
 }
 
 }  // namespace lbc

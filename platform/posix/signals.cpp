@@ -7,12 +7,14 @@
 #include <csignal>
 
 #include "platform/restore.h"
+#include "platform/terminal.h"
 
 namespace lbc {
 namespace {
 
 constexpr std::array kTerminationSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array kDisplaySignals{SIGWINCH, SIGCONT};
+constexpr std::array kStopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // Under AddressSanitizer its own crash report is worth more than the restore.
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,6 +27,12 @@ int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t pendingTermination = 0;
 volatile sig_atomic_t pendingResize = 0;
 volatile sig_atomic_t pendingResume = 0;
+volatile sig_atomic_t pendingStop = 0;
+
+std::function<void()>& stopHook() {
+  static std::function<void()> hook;
+  return hook;
+}
 
 void wake() {
   if (wakePipe[1] >= 0) {
@@ -35,6 +43,11 @@ void wake() {
 
 extern "C" void onTerminationSignal(int signal) {
   pendingTermination = signal;
+  wake();
+}
+
+extern "C" void onStopSignal(int signal) {
+  pendingStop = signal;
   wake();
 }
 
@@ -51,7 +64,7 @@ extern "C" void onCrashSignal(int signal) {
 
 void install(int signal, void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = handler;
+  action.sa_handler = handler;  // SIG_IGN too
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   struct sigaction previous {};
@@ -63,6 +76,28 @@ void drainWakePipe() {
   char buffer[64];
   while (::read(wakePipe[0], buffer, sizeof buffer) > 0) {
   }
+}
+
+void unblock(int signal) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// The terminal as at the end, then a stop; from SIGCONT on, raw mode and a
+// full repaint.
+void actOnStopSignal() {
+  const int signal = pendingStop;
+  if (signal == 0) return;
+  pendingStop = 0;
+  if (stopHook()) stopHook()();
+  leaveRawMode();
+  // SIGSTOP, because the system drops the default stop of SIGTSTP, SIGTTIN
+  // and SIGTTOU for a process group that no shell of the session controls.
+  std::raise(SIGSTOP);  // stopped here until SIGCONT
+  reapplyRawMode();
+  pendingResume = 1;
 }
 
 sigset_t terminationSet() {
@@ -80,6 +115,8 @@ void installSignalHandlers() {
   }
   for (int signal : kTerminationSignals) install(signal, onTerminationSignal);
   for (int signal : kDisplaySignals) install(signal, onDisplaySignal);
+  for (int signal : kStopSignals) install(signal, onStopSignal);
+  install(SIGPIPE, SIG_IGN);
   if (kRestoreOnCrash) {
     for (int signal : kCrashSignals) install(signal, onCrashSignal);
   }
@@ -87,14 +124,16 @@ void installSignalHandlers() {
 
 int signalWakeFd() { return wakePipe[0]; }
 
+void setStopHook(std::function<void()> beforeStop) { stopHook() = std::move(beforeStop); }
+
+bool endingBySignal() { return pendingTermination != 0; }
+
 void actOnTerminationSignal() {
+  actOnStopSignal();
   if (const int signal = pendingTermination) {
     runUndoSteps();  // also puts back the default disposition
     std::signal(signal, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    unblock(signal);
     std::raise(signal);
     _exit(128 + signal);
   }

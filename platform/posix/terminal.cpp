@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,9 +16,28 @@
 namespace lbc {
 namespace {
 
-std::map<int, termios>& rawSettings() {
-  static std::map<int, termios> settings;
-  return settings;
+// A terminal in raw mode, known by its device: the descriptor it was set on,
+// its settings from before and its raw settings.
+struct RawTerminal {
+  int fd = -1;
+  termios original{};
+  termios raw{};
+};
+
+std::map<dev_t, RawTerminal>& rawTerminals() {
+  static std::map<dev_t, RawTerminal> terminals;
+  return terminals;
+}
+
+// The terminal behind `fd`. /dev/tty has a device number of its own, not
+// that of the terminal it stands for; but a terminal whose session is ours is
+// the controlling terminal, by whichever name it was opened.
+std::optional<dev_t> deviceOf(int fd) {
+  constexpr auto kControllingTerminal = static_cast<dev_t>(-1);
+  if (tcgetsid(fd) == getsid(0)) return kControllingTerminal;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return std::nullopt;
+  return status.st_rdev;
 }
 
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
@@ -76,7 +96,7 @@ std::optional<WindowSize> Terminal::windowSize() const {
 
 void Terminal::write(std::string_view bytes) { writeAll(fd_, bytes); }
 
-void writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written > 0) {
@@ -87,14 +107,18 @@ void writeAll(int fd, std::string_view bytes) {
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else {
-      return;  // the reader has gone; nothing more can be shown
+      return false;  // the reader has gone (EPIPE) or the device failed
     }
   }
+  return true;
 }
 
 bool enterRawMode(int fd, std::string emergencyBytes) {
   termios original{};
   if (!isTerminal(fd) || tcgetattr(fd, &original) != 0) return false;
+  const std::optional<dev_t> device = deviceOf(fd);
+  if (!device) return false;
+  if (rawTerminals().contains(*device)) return true;  // raw already: keep what was before
   termios raw = original;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -102,19 +126,42 @@ bool enterRawMode(int fd, std::string emergencyBytes) {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSAFLUSH, &raw) != 0) return false;
-  rawSettings()[fd] = raw;
+  // TCSANOW, not TCSAFLUSH: keys typed before the start wait for the first read.
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) return false;
+  rawTerminals()[*device] = RawTerminal{fd, original, raw};
   setEmergencyRestore(fd, original, std::move(emergencyBytes));
-  registerUndo([fd, original] {
-    tcsetattr(fd, TCSAFLUSH, &original);
-    rawSettings().erase(fd);
+  const dev_t key = *device;
+  registerUndo([fd, original, key] {
+    tcsetattr(fd, TCSADRAIN, &original);
+    rawTerminals().erase(key);
   });
   return true;
 }
 
-void reapplyRawMode(int fd) {
-  const auto found = rawSettings().find(fd);
-  if (found != rawSettings().end()) tcsetattr(fd, TCSANOW, &found->second);
+std::string takeKeysTypedBefore(int fd) {
+  std::string bytes;
+  while (readWithTimeout(fd, bytes, std::chrono::milliseconds(0)) == ReadStatus::kBytes) {
+  }
+  const std::optional<dev_t> device = deviceOf(fd);
+  const auto found = device ? rawTerminals().find(*device) : rawTerminals().end();
+  if (found != rawTerminals().end() && (found->second.original.c_iflag & ICRNL) != 0) {
+    for (char& byte : bytes) {
+      if (byte == '\n') byte = '\r';
+    }
+  }
+  return bytes;
+}
+
+void leaveRawMode() {
+  for (const auto& [device, terminal] : rawTerminals()) {
+    tcsetattr(terminal.fd, TCSADRAIN, &terminal.original);
+  }
+}
+
+void reapplyRawMode() {
+  for (const auto& [device, terminal] : rawTerminals()) {
+    tcsetattr(terminal.fd, TCSANOW, &terminal.raw);
+  }
 }
 
 void discardTerminalInput(int fd) {

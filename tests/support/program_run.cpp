@@ -104,4 +104,15 @@ bool ScratchFolder::exists(const std::string& name) const {
   return std::filesystem::exists(path_ / name);
 }
 
+std::string examplesFile(const char* name) {
+  std::ifstream in(std::filesystem::path(LBC_EXAMPLES_DIR) / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeExamples(ScratchFolder& folder) {
+  for (const char* name : {"PILOT.BLD", "CUSTOM.LOG", "LOGBOOK.DAT"}) {
+    folder.write(name, examplesFile(name));
+  }
+}
+
 }  // namespace lbc::testing

@@ -50,4 +50,9 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// The bytes of a bundled sample file (examples/).
+std::string examplesFile(const char* name);
+// Puts the three sample files into `folder`.
+void writeExamples(ScratchFolder& folder);
+
 }  // namespace lbc::testing

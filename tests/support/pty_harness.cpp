@@ -61,7 +61,9 @@ std::vector<std::string> environmentFor(const PtyOptions& options) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (!replaced(*entry)) entries.emplace_back(*entry);
   }
-  entries.emplace_back("TERM=xterm-256color");
+  const bool termGiven = std::any_of(options.environment.begin(), options.environment.end(),
+                                     [](const auto& pair) { return pair.first == "TERM"; });
+  if (!termGiven) entries.emplace_back("TERM=xterm-256color");
   for (const auto& [name, value] : options.environment) entries.push_back(name + "=" + value);
   return entries;
 }

@@ -1,0 +1,94 @@
+// The terminal's answers at the start: CPR (CSI row ; column R), DECRPSS for
+// the cursor shape (DCS 1 $ r Ps SP q ST, or DCS 0 $ r ST when it does not
+// know) and DA1 (CSI ? ... c).
+#include "console/terminal/terminal_answers.h"
+
+#include <charconv>
+
+namespace lbc {
+namespace {
+
+std::optional<int> numberOf(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The length of the CSI sequence at `bytes` (ESC [ included); 0 when cut off.
+std::size_t csiLength(std::string_view bytes) {
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x40 && byte <= 0x7E) return i + 1;
+    if (byte < 0x20 || byte > 0x3F) return 0;
+  }
+  return 0;
+}
+
+// Takes a CSI answer; false when the sequence is a key, not an answer.
+bool takeCsiAnswer(std::string_view sequence, TerminalAnswers& answers) {
+  const char final = sequence.back();
+  const std::string_view body = sequence.substr(2, sequence.size() - 3);
+  if (final == 'c' && body.starts_with('?')) {
+    answers.deviceAttributes = true;
+    return true;
+  }
+  if (final == 'R' && !answers.cursorRow) {
+    const auto separator = body.find(';');
+    if (separator == std::string_view::npos) return false;
+    const auto row = numberOf(body.substr(0, separator));
+    const auto column = numberOf(body.substr(separator + 1));
+    if (!row || !column) return false;
+    answers.cursorRow = *row;
+    answers.cursorColumn = *column;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
+  TerminalAnswers answers;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::string_view rest = bytes.substr(i);
+    if (rest.starts_with("\x1b[")) {
+      const std::size_t length = csiLength(rest);
+      if (length > 0 && takeCsiAnswer(rest.substr(0, length), answers)) {
+        i += length;
+        continue;
+      }
+    } else if (rest.starts_with("\x1bP")) {
+      const std::size_t end = rest.find("\x1b\\");
+      if (end != std::string_view::npos) {
+        const std::string_view body = rest.substr(2, end - 2);
+        if (body.starts_with("1$r") && body.ends_with(" q")) {
+          answers.cursorShape = numberOf(body.substr(3, body.size() - 5));
+        }
+        i += end + 2;
+        continue;
+      }
+    }
+    answers.typedKeys.push_back(bytes[i]);
+    ++i;
+  }
+  return answers;
+}
+
+TerminalAnswers askTerminal(Terminal& terminal, std::chrono::milliseconds limit) {
+  terminal.write(kTerminalRequests);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string bytes;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const ReadStatus status = readWithTimeout(terminal.fd(), bytes, left);
+    if (status == ReadStatus::kTimeout || status == ReadStatus::kEnd) break;
+    if (parseTerminalAnswers(bytes).deviceAttributes) break;
+  }
+  return parseTerminalAnswers(bytes);
+}
+
+}  // namespace lbc

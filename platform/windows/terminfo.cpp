@@ -1,0 +1,9 @@
+// The Windows console has no terminfo entry to consult: with its virtual
+// terminal processing it places the cursor as the screen needs.
+#include "platform/terminfo.h"
+
+namespace lbc {
+
+std::optional<std::string> whyTerminalCannotShowTheScreen(int) { return std::nullopt; }
+
+}  // namespace lbc

@@ -1,0 +1,40 @@
+// The terminal's answers at the start, taken out of the bytes that come back,
+// with the keys typed in between kept in order.
+#include "console/terminal/terminal_answers.h"
+
+#include <gtest/gtest.h>
+
+namespace lbc {
+namespace {
+
+TEST(TerminalAnswers, AnswersAndTypedKeys) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<int> row, column, shape;
+    bool deviceAttributes;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"all three", "\x1b[12;40R\x1bP1$r4 q\x1b\\\x1b[?62;22c", 12, 40, 4, true, ""},
+      {"no shape known", "\x1b[1;1R\x1bP0$r\x1b\\\x1b[?1;2c", 1, 1, std::nullopt, true, ""},
+      {"only attributes", "\x1b[?6c", std::nullopt, std::nullopt, std::nullopt, true, ""},
+      {"keys around them", "ab\x1b[3;5R\r\x1b[A\x1b[?62c", 3, 5, std::nullopt, true, "ab\r\x1b[A"},
+      {"a key like a position after the position", "\x1b[2;2R\x1b[1;5R", 2, 2, std::nullopt, false,
+       "\x1b[1;5R"},
+      {"cut off", "\x1b[5;", std::nullopt, std::nullopt, std::nullopt, false, "\x1b[5;"},
+      {"nothing", "", std::nullopt, std::nullopt, std::nullopt, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalAnswers answers = parseTerminalAnswers(c.bytes);
+    EXPECT_EQ(answers.cursorRow, c.row);
+    EXPECT_EQ(answers.cursorColumn, c.column);
+    EXPECT_EQ(answers.cursorShape, c.shape);
+    EXPECT_EQ(answers.deviceAttributes, c.deviceAttributes);
+    EXPECT_EQ(answers.typedKeys, c.typed);
+  }
+}
+
+}  // namespace
+}  // namespace lbc

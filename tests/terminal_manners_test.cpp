@@ -1,0 +1,295 @@
+// The real program on a pseudo-terminal, tried as a new user would: keys of
+// other terminals, a lone Esc, and every way in and out of the terminal.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/program_run.h"
+#include "support/pty_harness.h"
+
+namespace lbc {
+namespace {
+
+using testing::examplesFile;
+using testing::ScratchFolder;
+using testing::writeExamples;
+
+struct TerminalManners : ::testing::Test {
+  void SetUp() override { writeExamples(folder); }
+  PtyOptions options() const {
+    PtyOptions o;
+    o.workingDirectory = folder.path();
+    return o;
+  }
+  // Waits for the title screen's answer cursor on the N.
+  static void waitForTitle(PtyHarness& pty) {
+    ASSERT_TRUE(pty.waitFor(
+        [](const VtermScreen& s) {
+          return s.cursorVisible() && s.cursorRow() == 15 && s.cursorColumn() == 55 &&
+                 s.contains("Y/N <N>");
+        },
+        PtyHarness::kDefaultLimit, "the answer's cursor on the N"));
+  }
+  ScratchFolder folder;
+};
+
+TEST_F(TerminalManners, EscTypedDuringTheScanEndsTheKeyWait) {
+  PtyHarness pty(options());
+  waitForTitle(pty);
+  pty.sendKeys("y\r");
+  ASSERT_TRUE(pty.waitForText("-->10000"));
+  pty.sendKeys("20\r");
+  ASSERT_TRUE(pty.waitForText("  1 Flts"));
+  pty.sendKeys("\x1b");  // typed ahead, before the completion line
+  EXPECT_EQ(pty.waitForExit(), 0);
+  EXPECT_TRUE(pty.screen().rowText(1).starts_with("VELM.CFG file created for  20  flight"));
+}
+
+TEST_F(TerminalManners, EscAtTheKeyWaitEndsIt) {
+  PtyHarness pty(options());
+  waitForTitle(pty);
+  pty.sendKeys("y\r");
+  ASSERT_TRUE(pty.waitForText("-->10000"));
+  pty.sendKeys("\r");
+  ASSERT_TRUE(pty.waitForText("press any key"));
+  pty.sendKeys("\x1b");
+  EXPECT_EQ(pty.waitForExit(), 0);
+  EXPECT_FALSE(folder.exists("temp.DAT"));
+}
+
+// Keys of rxvt and of the Linux console at the title prompt, each followed by
+// a letter that must arrive at the start of the (empty) line.
+TEST_F(TerminalManners, KeysOfRxvtAndTheLinuxConsole) {
+  struct KeyCase {
+    const char* name;
+    const char* bytes;
+    bool refused;
+  };
+  const KeyCase cases[] = {
+      {"rxvt Ctrl+Left", "\x1bOd", false},       {"rxvt Ctrl+Right", "\x1bOc", false},
+      {"rxvt Ctrl+End", "\x1b[8^", false},       {"rxvt Ctrl+Home", "\x1b[7^", true},
+      {"rxvt Ctrl+PgUp", "\x1b[5^", true},       {"rxvt Ctrl+PgDn", "\x1b[6^", true},
+      {"rxvt Shift+Home", "\x1b[7$", false},     {"rxvt Shift+End", "\x1b[8$", false},
+      {"rxvt Shift+F3 (F13)", "\x1b[25~", true}, {"rxvt Shift+F10 (F20)", "\x1b[34~", true},
+      {"rxvt Ctrl+F1", "\x1b[11^", true},        {"rxvt Ctrl+F12", "\x1b[24^", true},
+      {"linux Shift+Tab", "\x1b\t", true},       {"linux F1", "\x1b[[A", false},
+      {"linux Home", "\x1b[1~", false},
+  };
+  PtyHarness pty(options());
+  waitForTitle(pty);
+  const auto letterAtStart = [](char letter) {
+    return [letter](const VtermScreen& s) {
+      return s.glyph(15, 55) == static_cast<char32_t>(letter) && s.cursorColumn() == 56;
+    };
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int bells = pty.screen().bellCount();
+    pty.sendKeys(std::string(c.bytes) + "x");
+    ASSERT_TRUE(pty.waitFor(letterAtStart('x'), PtyHarness::kDefaultLimit, c.name));
+    EXPECT_EQ(pty.screen().bellCount() > bells, c.refused);
+    pty.sendKeys("\x7f");  // Backspace: the line is empty again
+    ASSERT_TRUE(pty.waitFor(
+        [](const VtermScreen& s) { return s.glyph(15, 55) == U' ' && s.cursorColumn() == 55; },
+        PtyHarness::kDefaultLimit, "the line emptied"));
+  }
+  pty.sendKeys("\r");
+  EXPECT_EQ(pty.waitForExit(), 0);
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
+bool cooked(const PtyHarness& pty) {
+  const auto modes = pty.terminalModes();
+  return modes && (modes->c_lflag & ICANON) != 0 && (modes->c_lflag & ECHO) != 0;
+}
+
+// Runs the program through the shell, after `before` (a shell command).
+PtyOptions throughShell(PtyOptions options, const std::string& before) {
+  options.argv = {"/bin/sh", "-c", before + "; exec '" + std::string(LBC_PROGRAM_PATH) + "'"};
+  return options;
+}
+
+TEST_F(TerminalManners, CrashSignalsGiveBackTheSettingsFromBeforeTheStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's crash report takes the place of the restore";
+#endif
+  for (const int signal : {SIGSEGV, SIGABRT, SIGBUS}) {
+    SCOPED_TRACE(signal);
+    PtyHarness pty(options());
+    waitForTitle(pty);
+    kill(pty.pid(), signal);
+    EXPECT_EQ(pty.waitForExit(), 128 + signal);
+    const auto modes = pty.terminalModes();
+    ASSERT_TRUE(modes);
+    EXPECT_TRUE(sameSettings(*modes, pty.startModes()));
+    EXPECT_TRUE(pty.screen().cursorVisible());
+  }
+}
+
+TEST_F(TerminalManners, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
+  PtyHarness pty(options());
+  waitForTitle(pty);
+  kill(pty.pid(), SIGTSTP);
+  ASSERT_TRUE(pty.waitFor(
+      [&pty](const VtermScreen& s) {
+        return cooked(pty) && s.cursorVisible() && s.cursorColumn() == 1 && s.cursorRow() > 15;
+      },
+      PtyHarness::kDefaultLimit, "cooked mode and the cursor below the title"));
+  EXPECT_TRUE(sameSettings(*pty.terminalModes(), pty.startModes()));
+
+  kill(pty.pid(), SIGCONT);
+  ASSERT_TRUE(pty.waitFor(
+      [&pty](const VtermScreen& s) {
+        return !cooked(pty) && s.cursorVisible() && s.cursorRow() == 15 && s.cursorColumn() == 55;
+      },
+      PtyHarness::kDefaultLimit, "raw mode and the answer's cursor again"));
+  pty.sendKeys("\x1a");  // Ctrl+Z typed at the prompt is a key: its glyph goes in
+  ASSERT_TRUE(pty.waitFor([](const VtermScreen& s) { return s.glyph(15, 55) == U'→'; },
+                          PtyHarness::kDefaultLimit, "the glyph of Ctrl+Z"));
+  pty.sendKeys("\r");
+  EXPECT_EQ(pty.waitForExit(), 0);
+}
+
+TEST_F(TerminalManners, TerminationSignalsLeaveTheCursorOnAFreshLine) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    PtyHarness pty(options());
+    waitForTitle(pty);
+    kill(pty.pid(), signal);
+    EXPECT_EQ(pty.waitForExit(), 128 + signal);
+    const VtermScreen& s = pty.screen();
+    EXPECT_EQ(s.cursorColumn(), 1);
+    EXPECT_GT(s.cursorRow(), 15) << "below the title's last row";
+    EXPECT_TRUE(s.rowText(s.cursorRow()).empty()) << s.dump();
+    EXPECT_TRUE(sameSettings(*pty.terminalModes(), pty.startModes()));
+  }
+}
+
+TEST_F(TerminalManners, BrokenPipeOnStandardOutputGivesTheTerminalBack) {
+  PtyOptions o = options();
+  o.argv = {"/bin/sh", "-c", "'" + std::string(LBC_PROGRAM_PATH) + "' | head -c 10 >/dev/null"};
+  PtyHarness pty(o);
+  // The title's texts went into the pipe; the line end after the answer finds
+  // it closed.
+  ASSERT_TRUE(pty.waitFor(
+      [](const VtermScreen& s) { return s.cursorRow() == 15 && s.cursorColumn() == 55; },
+      PtyHarness::kDefaultLimit, "the answer's cursor"));
+  pty.sendKeys("n\r");
+  EXPECT_EQ(pty.waitForExit(), 0);
+  EXPECT_TRUE(sameSettings(*pty.terminalModes(), pty.startModes()));
+  EXPECT_TRUE(pty.screen().cursorVisible());
+}
+
+TEST_F(TerminalManners, KeysTypedBeforeTheStartAreKept) {
+  // Typed while the shell still sleeps, in cooked mode: Enter arrives as LF.
+  PtyHarness pty(throughShell(options(), "sleep 0.3"));
+  pty.sendKeys("y\r");
+  EXPECT_TRUE(pty.waitForText("How many flight records do you want-->10000"));
+  pty.sendKeys("\x03");
+  EXPECT_EQ(pty.pressUntilExit("x"), 130);
+}
+
+TEST_F(TerminalManners, StartUpFailureKeepsTheLinesWrittenBefore) {
+  std::filesystem::remove(folder.path() / "CUSTOM.LOG");
+  PtyHarness pty(throughShell(options(), "printf 'line one\r\nline two\r\n'"));
+  ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
+  const VtermScreen& s = pty.screen();
+  EXPECT_EQ(s.rowText(1), "line one");
+  EXPECT_EQ(s.rowText(2), "line two");
+  EXPECT_EQ(s.rowText(3), "");
+  EXPECT_TRUE(s.rowText(4).starts_with("File not found in module RAZAVIV  at address "))
+      << s.dump();
+  EXPECT_EQ(s.rowText(6), "Hit any key to return to system");
+  EXPECT_EQ(pty.pressUntilExit("x"), 53);
+  EXPECT_EQ(s.rowText(1), "line one");
+}
+
+TEST_F(TerminalManners, StartUpFailureOnTheLastRowScrollsTheLinesBefore) {
+  std::filesystem::remove(folder.path() / "CUSTOM.LOG");
+  // 25 lines: the cursor stands on row 25, after "line 25".
+  PtyHarness pty(throughShell(options(),
+                              "for i in $(seq 1 24); do printf 'line %d\r\n' $i; done; "
+                              "printf 'line 25'"));
+  ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
+  const VtermScreen& s = pty.screen();
+  // The start scrolls rows 1 to 24 and goes on at row 24; the report's line
+  // end takes it to row 25, and its next two line ends scroll all 25 rows.
+  EXPECT_EQ(s.rowText(1), "line 4") << s.dump();
+  EXPECT_EQ(s.rowText(21), "line 24");
+  EXPECT_EQ(s.rowText(22), "");
+  EXPECT_TRUE(s.rowText(23).starts_with("File not found in module")) << s.dump();
+  EXPECT_EQ(s.rowText(25), "Hit any key to return to system");
+  EXPECT_EQ(pty.pressUntilExit("x"), 53);
+}
+
+TEST_F(TerminalManners, TheTerminalsOwnCursorShapeIsPutBack) {
+  PtyHarness pty(throughShell(options(), "printf '\\033[6 q'"));  // a bar, not the default
+  waitForTitle(pty);
+  EXPECT_EQ(pty.screen().cursorShape(), TerminalCursorShape::kUnderline);
+  pty.sendKeys("\r");
+  EXPECT_EQ(pty.waitForExit(), 0);
+  EXPECT_EQ(pty.screen().cursorShape(), TerminalCursorShape::kBarLeft);
+  EXPECT_TRUE(pty.screen().cursorVisible());
+}
+
+TEST_F(TerminalManners, SmallWindowDrawsWhatFitsAndScrollsNothing) {
+  PtyHarness pty(options());
+  waitForTitle(pty);
+  pty.resize(20, 60);
+  const int scrolledByTheResize = pty.screen().scrolledOffRows();
+  ASSERT_TRUE(pty.waitFor(
+      [](const VtermScreen& s) {
+        return s.rowText(20).starts_with("Make the window 80x25") &&
+               s.rowText(15).find("Do You Want to Continue! Y/N <") != std::string::npos;
+      },
+      PtyHarness::kDefaultLimit, "what fits, and the notice"));
+  EXPECT_EQ(pty.screen().scrolledOffRows(), scrolledByTheResize);
+  EXPECT_EQ(pty.screen().rowText(13).size(), 60u) << "cut at the window's edge";
+  EXPECT_EQ(pty.screen().rowText(14), "") << "not wrapped";
+
+  pty.resize(kScreenRows, kScreenColumns);
+  waitForTitle(pty);
+  ASSERT_TRUE(pty.waitFor(
+      [](const VtermScreen& s) { return s.rowText(25).empty() && s.rowText(20).empty(); },
+      PtyHarness::kDefaultLimit, "the notice gone"));
+  EXPECT_EQ(pty.screen().scrolledOffRows(), scrolledByTheResize);
+  EXPECT_TRUE(pty.screen().contains("O S P R E Y W I N G   F L I G H T   L O G"));
+  pty.sendKeys("\r");
+  EXPECT_EQ(pty.waitForExit(), 0);
+}
+
+TEST_F(TerminalManners, TerminalsThatCannotPlaceTheCursorAreRefused) {
+  struct TermCase {
+    const char* name;
+    std::optional<std::string> term;  // nullopt: TERM unset
+  };
+  const TermCase cases[] = {
+      {"dumb", "dumb"}, {"unset", std::nullopt}, {"empty", ""}, {"no entry", "no-such-terminal"}};
+  for (const TermCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions o = options();
+    if (c.term) {
+      o.environment.emplace_back("TERM", *c.term);
+      o.argv = {LBC_PROGRAM_PATH};
+    } else {
+      o.argv = {"/usr/bin/env", "-u", "TERM", LBC_PROGRAM_PATH};
+    }
+    PtyHarness pty(o);
+    EXPECT_EQ(pty.waitForExit(), 1);
+    EXPECT_TRUE(pty.screen().contains("Error during runtime initialization"));
+    EXPECT_TRUE(pty.screen().contains("TERM")) << pty.screen().dump();
+    EXPECT_EQ(pty.transcript().find("\x1b["), std::string::npos) << "nothing drawn";
+  }
+}
+
+}  // namespace
+}  // namespace lbc
