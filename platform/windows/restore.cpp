@@ -27,4 +27,7 @@ void runUndoSteps() {
   }
 }
 
+// The console's own state is saved and put back whole; no bytes are needed.
+void setEmergencyBytes(std::string) {}
+
 }  // namespace lbc

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 
 #include "platform/restore.h"
 #include "platform/windows/console_events.h"
@@ -27,6 +28,7 @@ std::atomic<bool> terminationPending{false};
 std::atomic<bool> ctrlBreakPending{false};
 std::atomic<bool> resizedPending{false};
 std::atomic<int> heldCount{0};
+bool endingByConsoleEvent = false;  // the undo steps run for a close or logoff
 
 BOOL WINAPI onControlEvent(DWORD type) {
   switch (type) {
@@ -99,9 +101,15 @@ bool wakeForDisplay() {
 
 void actOnTerminationSignal() {
   if (!terminationPending || heldCount > 0) return;
+  endingByConsoleEvent = true;
   runUndoSteps();
   ExitProcess(kEndedByConsoleStatus);
 }
+
+// The Windows console has no suspend: nothing stops the process.
+void setStopHook(std::function<void()>) {}
+
+bool endingBySignal() { return endingByConsoleEvent; }
 
 TerminationSignalsHeld::TerminationSignalsHeld() { ++heldCount; }
 

@@ -134,7 +134,7 @@ bool isTerminal(int fd) {
   return GetConsoleMode(handleFor(fd), &mode) != 0;
 }
 
-void writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes) {
   const HANDLE handle = handleFor(fd);
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode) != 0) {
@@ -145,11 +145,11 @@ void writeAll(int fd, std::string_view bytes) {
       if (WriteConsoleW(handle, wide.data() + done, static_cast<DWORD>(wide.size() - done),
                         &written, nullptr) == 0 ||
           written == 0) {
-        return;
+        return false;
       }
       done += written;
     }
-    return;
+    return true;
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -157,10 +157,11 @@ void writeAll(int fd, std::string_view bytes) {
     if (WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written,
                   nullptr) == 0 ||
         written == 0) {
-      return;  // the other side has gone
+      return false;  // the other side has gone
     }
     done += written;
   }
+  return true;
 }
 
 std::unique_ptr<Terminal> Terminal::openDisplay() {
@@ -307,5 +308,12 @@ ReadStatus readKeyEvents(int fd, std::vector<KeyEvent>& events,
     waitForObjectOrWake(input, left);  // then the loop looks at what woke it
   }
 }
+
+// The console's input records stay queued whatever the mode, so nothing typed
+// before the start is lost and there are no bytes to take.
+std::string takeKeysTypedBefore(int) { return {}; }
+
+// The console's modes stay as set until the end: no suspend gives them back.
+void reapplyRawMode() {}
 
 }  // namespace lbc
