@@ -132,11 +132,16 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
     const Text code = oldLogbook.getField(kTypeCodeField);
     if (code == "E") break;
     if (code == "D") continue;
-    showRecord(console, loadDisplayItems(oldLogbook), convertedCount);
+    const DisplayItems items = loadDisplayItems(oldLogbook);
+    // What is converted reaches the file before the screen changes, so a
+    // failure is reported over the record it belongs after.
+    if (isShownRecord(items)) scratch.flushWrites();
+    showRecord(console, items, convertedCount);
     writeConvertedRecord(oldLogbook, scratch, convertedCount);
     convertedCount += 1;
   }
 
+  scratch.flushWrites();
   console.setColours(12, 0);
   console.playTone(600, 2);
   console.moveCursor(23, 25);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "datafiles/record_blocks.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
 #include "platform/signals.h"
@@ -19,14 +20,24 @@ class LogbookFile::State final : public OpenFile {
 
   void closeOut(CallSite site) override {
     const ReleaseOnExit release(file);  // given up however the closing ends
+    if (!blocks.flush(site)) raiseFatalError(kDiskFull, site);
     // A written file reaches stable storage before it counts as closed, so a
     // new logbook is safe on disk before the old one is removed.
     if (written) file.sync(site);
     file.close(site);
   }
 
+  // "Disk full": the file is closed at once, with the whole records that
+  // reached it, before the report.
+  [[noreturn]] void diskFull(CallSite site) {
+    const std::shared_ptr<OpenFile> held = takeOffOpenFiles(*this);
+    file.releaseQuietly();
+    raiseFatalError(kDiskFull, site);
+  }
+
   std::string name;
   PosixFile file;
+  RecordBlocks blocks{file, kRecordLength};
   std::array<std::uint8_t, kRecordLength> buffer{};  // zero bytes at every opening
   bool written = false;
 };
@@ -77,8 +88,10 @@ LogbookFile::State& LogbookFile::openState(CallSite site) const {
 std::size_t LogbookFile::readRecord(std::int32_t n, CallSite site) {
   State& state = openState(site);
   const std::int64_t offset = recordOffset(n, site);
+  // A record read comes from the file as it is after every earlier write.
+  if (!state.blocks.flush(site)) state.diskFull(site);
   std::array<std::uint8_t, kRecordLength> record{};
-  const std::size_t count = state.file.readAt(offset, record, site);
+  const std::size_t count = state.blocks.read(offset, record, site);
   state.buffer = record;
   return count;
 }
@@ -87,12 +100,12 @@ void LogbookFile::writeRecord(std::int32_t n, CallSite site) {
   State& state = openState(site);
   const std::int64_t offset = recordOffset(n, site);
   state.written = true;
-  if (state.file.writeAt(offset, state.buffer, site) < state.buffer.size()) {
-    // The file is closed before the report, with what did reach it.
-    const std::shared_ptr<OpenFile> held = takeOffOpenFiles(state);
-    state.file.releaseQuietly();
-    raiseFatalError(kDiskFull, site);
-  }
+  if (!state.blocks.write(offset, state.buffer, site)) state.diskFull(site);
+}
+
+void LogbookFile::flushWrites(CallSite site) {
+  State& state = openState(site);
+  if (!state.blocks.flush(site)) state.diskFull(site);
 }
 
 Text LogbookFile::getField(int k, CallSite site) const {

@@ -306,7 +306,8 @@ PosixFile::PosixFile(PosixFile&& other) noexcept
     : descriptor_(other.descriptor_),
       access_(other.access_),
       identity_(other.identity_),
-      regular_(other.regular_) {
+      regular_(other.regular_),
+      openedSize_(other.openedSize_) {
   other.descriptor_ = -1;
 }
 
@@ -317,6 +318,7 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
     access_ = other.access_;
     identity_ = other.identity_;
     regular_ = other.regular_;
+    openedSize_ = other.openedSize_;
     other.descriptor_ = -1;
   }
   return *this;
@@ -490,7 +492,8 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
     ::close(descriptor);
     raiseFor(err, call, path, site);
   }
-  return PosixFile(descriptor, access, identityOf(status), S_ISREG(status.st_mode));
+  return PosixFile(descriptor, access, identityOf(status), S_ISREG(status.st_mode),
+                   static_cast<std::int64_t>(status.st_size));
 }
 
 std::string resolveFileName(std::string_view name, CallSite site) {
