@@ -1,5 +1,6 @@
-// Logbook record files over the file-system layer: every read and write is
-// one positioned transfer of one whole record.
+// Logbook record files over the file-system layer: records are read through
+// a read-ahead block and written in gathered blocks of whole records, sent
+// before every read and every close.
 #include "datafiles/logbook_file.h"
 
 #include <algorithm>

@@ -4,10 +4,12 @@
 // they follow one another and go out in one write.
 //
 // What is gathered reaches the file when the block is full, when a record is
-// written elsewhere, and when the owner flushes (before any read): before anything
-// changes on the screen and before the file is closed, so that every failure
-// shows at the same point of the run as with one write per record. A write
-// that the disk cuts short leaves whole records only.
+// written elsewhere, and when the owner flushes (before any read, before
+// anything changes on the screen, before the file is closed), so that every
+// failure shows at the same point of the run as with one write per record.
+// A write that the disk cuts short leaves no cut record where the file grew;
+// what the system refused is dropped, never sent or reported twice. A file
+// open for reading only refuses each write at once.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +27,7 @@ class RecordBlocks {
   static constexpr std::size_t kRecordsPerBlock = 344;  // 65,360 bytes: whole records
 
   RecordBlocks(PosixFile& file, std::size_t recordLength)
-      : file_(file), recordLength_(recordLength), knownEnd_(file.openedSize()) {}
+      : file_(file), recordLength_(recordLength) {}
 
   // Fills `record` from `offset`, zero bytes past the end of the file; gives
   // how many bytes came from the file. What is gathered must be flushed first.
@@ -38,9 +40,11 @@ class RecordBlocks {
   [[nodiscard]] bool flush(CallSite site);
 
  private:
+  std::size_t blockBytes() const { return kRecordsPerBlock * recordLength_; }
+
   PosixFile& file_;
   std::size_t recordLength_;
-  std::int64_t knownEnd_;  // how far the file is known to reach
+  std::int64_t writtenEnd_ = 0;  // how far whole writes have taken the file
 
   std::vector<std::uint8_t> ahead_;  // read ahead from aheadStart_
   std::int64_t aheadStart_ = 0;
