@@ -4,6 +4,7 @@
 #include "datafiles/logbook_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "datafiles/record_blocks.h"
@@ -112,8 +113,9 @@ void LogbookFile::flushWrites(CallSite site) {
 Text LogbookFile::getField(int k, CallSite site) const {
   const State& state = openState(site);
   const RecordField& field = fieldAt(k, site);
-  const auto start = state.buffer.begin() + field.offset;
-  return Text(start, start + field.width);
+  // One copy of the whole field: this runs for every field of every record.
+  return Text(reinterpret_cast<const char*>(state.buffer.data()) + field.offset,
+              static_cast<std::size_t>(field.width));
 }
 
 void LogbookFile::setField(int k, std::string_view text, CallSite site) {
@@ -121,9 +123,9 @@ void LogbookFile::setField(int k, std::string_view text, CallSite site) {
   const RecordField& field = fieldAt(k, site);
   const std::size_t width = static_cast<std::size_t>(field.width);
   const std::size_t kept = std::min(text.size(), width);
-  const auto start = state.buffer.begin() + field.offset;
-  std::copy_n(text.begin(), kept, start);
-  std::fill(start + static_cast<std::ptrdiff_t>(kept), start + field.width, std::uint8_t{0x20});
+  std::uint8_t* const start = state.buffer.data() + field.offset;
+  std::memcpy(start, text.data(), kept);
+  std::memset(start + kept, 0x20, width - kept);
 }
 
 void LogbookFile::close(CallSite site) {
