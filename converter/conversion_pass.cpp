@@ -164,12 +164,17 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   forEachLiveRecord(
       oldLogbook,
       [&] {
-        showRecord(console, loadDisplayItems(oldLogbook), convertedCount);
+        const DisplayItems items = loadDisplayItems(oldLogbook);
+        // What is converted reaches the file before the screen changes, so a
+        // failure is reported over the record it belongs after.
+        if (isShownRecord(items)) scratch.flushWrites();
+        showRecord(console, items, convertedCount);
         writeConvertedRecord(oldLogbook, scratch, convertedCount);
         convertedCount += 1;
       },
       keepScreenShown(console));
 
+  scratch.flushWrites();
   console.setColours(12, 0);
   console.playTone(600, 2);
   console.moveCursor(23, 25);

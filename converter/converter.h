@@ -38,6 +38,8 @@ extern const std::array<ScreenPosition, kDisplayItemCount> kScreenPositionTable;
 // Items 1-25 from the old logbook's record buffer: fields 2-24, field 7
 // again, and field 26.
 DisplayItems loadDisplayItems(const LogbookFile& oldLogbook);
+// Whether showRecord draws the record: unless its item 6 reads as zero.
+bool isShownRecord(const DisplayItems& items);
 // Draws the record with its count and pauses, unless its item 6 reads as zero.
 void showRecord(TextConsole& console, const DisplayItems& items, float convertedCount);
 // Waits 0.2 seconds of clock time, across midnight too.

@@ -46,11 +46,13 @@ DisplayItems loadDisplayItems(const LogbookFile& oldLogbook) {
   return items;
 }
 
-void showRecord(TextConsole& console, const DisplayItems& items, float convertedCount) {
+bool isShownRecord(const DisplayItems& items) {
   // A record whose item 6 reads as zero is converted unseen.
-  if (compareReals(parseNumber(item(items, 6)), 0.0) == std::partial_ordering::equivalent) {
-    return;
-  }
+  return compareReals(parseNumber(item(items, 6)), 0.0) != std::partial_ordering::equivalent;
+}
+
+void showRecord(TextConsole& console, const DisplayItems& items, float convertedCount) {
+  if (!isShownRecord(items)) return;
 
   // The header items take the colours in effect.
   for (int number = 1; number <= kHeaderItems; ++number) {

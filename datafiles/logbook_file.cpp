@@ -1,10 +1,13 @@
-// Logbook record files over the file-system layer: every read and write is
-// one positioned transfer of one whole record.
+// Logbook record files over the file-system layer: records are read through
+// a read-ahead block and written in gathered blocks of whole records, sent
+// before every read and every close.
 #include "datafiles/logbook_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
+#include "datafiles/record_blocks.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
 #include "platform/signals.h"
@@ -19,14 +22,24 @@ class LogbookFile::State final : public OpenFile {
 
   void closeOut(CallSite site) override {
     const ReleaseOnExit release(file);  // given up however the closing ends
+    if (!blocks.flush(site)) raiseFatalError(kDiskFull, site);
     // A written file reaches stable storage before it counts as closed, so a
     // new logbook is safe on disk before the old one is removed.
     if (written) file.sync(site);
     file.close(site);
   }
 
+  // "Disk full": the file is closed at once, with the whole records that
+  // reached it, before the report.
+  [[noreturn]] void diskFull(CallSite site) {
+    const std::shared_ptr<OpenFile> held = takeOffOpenFiles(*this);
+    file.releaseQuietly();
+    raiseFatalError(kDiskFull, site);
+  }
+
   std::string name;
   PosixFile file;
+  RecordBlocks blocks{file, kRecordLength};
   std::array<std::uint8_t, kRecordLength> buffer{};  // zero bytes at every opening
   bool written = false;
 };
@@ -78,8 +91,10 @@ LogbookFile::State& LogbookFile::openState(CallSite site) const {
 std::size_t LogbookFile::readRecord(std::int32_t n, CallSite site) {
   State& state = openState(site);
   const std::int64_t offset = recordOffset(n, site);
+  // A record read comes from the file as it is after every earlier write.
+  if (!state.blocks.flush(site)) state.diskFull(site);
   std::array<std::uint8_t, kRecordLength> record{};
-  const std::size_t count = state.file.readAt(offset, record, site);
+  const std::size_t count = state.blocks.read(offset, record, site);
   state.buffer = record;
   return count;
 }
@@ -88,19 +103,20 @@ void LogbookFile::writeRecord(std::int32_t n, CallSite site) {
   State& state = openState(site);
   const std::int64_t offset = recordOffset(n, site);
   state.written = true;
-  if (state.file.writeAt(offset, state.buffer, site) < state.buffer.size()) {
-    // The file is closed before the report, with what did reach it.
-    const std::shared_ptr<OpenFile> held = takeOffOpenFiles(state);
-    state.file.releaseQuietly();
-    raiseFatalError(kDiskFull, site);
-  }
+  if (!state.blocks.write(offset, state.buffer, site)) state.diskFull(site);
+}
+
+void LogbookFile::flushWrites(CallSite site) {
+  State& state = openState(site);
+  if (!state.blocks.flush(site)) state.diskFull(site);
 }
 
 Text LogbookFile::getField(int k, CallSite site) const {
   const State& state = openState(site);
   const RecordField& field = fieldAt(k, site);
-  const auto start = state.buffer.begin() + field.offset;
-  return Text(start, start + field.width);
+  // One copy of the whole field: this runs for every field of every record.
+  return Text(reinterpret_cast<const char*>(state.buffer.data()) + field.offset,
+              static_cast<std::size_t>(field.width));
 }
 
 void LogbookFile::setField(int k, std::string_view text, CallSite site) {
@@ -108,9 +124,9 @@ void LogbookFile::setField(int k, std::string_view text, CallSite site) {
   const RecordField& field = fieldAt(k, site);
   const std::size_t width = static_cast<std::size_t>(field.width);
   const std::size_t kept = std::min(text.size(), width);
-  const auto start = state.buffer.begin() + field.offset;
-  std::copy_n(text.begin(), kept, start);
-  std::fill(start + static_cast<std::ptrdiff_t>(kept), start + field.width, std::uint8_t{0x20});
+  std::uint8_t* const start = state.buffer.data() + field.offset;
+  std::memcpy(start, text.data(), kept);
+  std::memset(start + kept, 0x20, width - kept);
 }
 
 void LogbookFile::close(CallSite site) {

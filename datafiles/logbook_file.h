@@ -63,8 +63,14 @@ class LogbookFile {
   // the file; gives how many bytes came from the file (190, fewer for a
   // partial last record, 0 for a record wholly beyond the end).
   std::size_t readRecord(std::int32_t n, CallSite site = CallSite::current());
-  // Writes the record buffer as record n, through to the file at once.
+  // Writes the record buffer as record n. Records that follow one another
+  // are gathered and go out together: at the latest at flushWrites, at a
+  // read, or when the file is closed.
   void writeRecord(std::int32_t n, CallSite site = CallSite::current());
+  // Sends the gathered records to the file ("Disk full" when they do not
+  // fit); called before anything changes on the screen, so that a failure
+  // is reported at the screen it would meet with one write per record.
+  void flushWrites(CallSite site = CallSite::current());
 
   // A copy of field k (1 to 26), exactly as wide as the field.
   Text getField(int k, CallSite site = CallSite::current()) const;

@@ -7,7 +7,8 @@ PosixFile::PosixFile(PosixFile&& other) noexcept
     : descriptor_(other.descriptor_),
       access_(other.access_),
       identity_(other.identity_),
-      regular_(other.regular_) {
+      regular_(other.regular_),
+      openedSize_(other.openedSize_) {
   other.descriptor_ = -1;
 }
 
@@ -18,6 +19,7 @@ PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
     access_ = other.access_;
     identity_ = other.identity_;
     regular_ = other.regular_;
+    openedSize_ = other.openedSize_;
     other.descriptor_ = -1;
   }
   return *this;

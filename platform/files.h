@@ -51,8 +51,13 @@ struct TransferOutcome {
 class PosixFile {
  public:
   PosixFile() = default;
-  PosixFile(int descriptor, FileAccess access, FileIdentity identity, bool regular)
-      : descriptor_(descriptor), access_(access), identity_(identity), regular_(regular) {}
+  PosixFile(int descriptor, FileAccess access, FileIdentity identity, bool regular,
+            std::int64_t openedSize = 0)
+      : descriptor_(descriptor),
+        access_(access),
+        identity_(identity),
+        regular_(regular),
+        openedSize_(openedSize) {}
   PosixFile(PosixFile&& other) noexcept;
   PosixFile& operator=(PosixFile&& other) noexcept;
   PosixFile(const PosixFile&) = delete;
@@ -63,6 +68,8 @@ class PosixFile {
   FileAccess access() const { return access_; }
   FileIdentity identity() const { return identity_; }
   bool isRegularFile() const { return regular_; }
+  // The file's length when it was opened.
+  std::int64_t openedSize() const { return openedSize_; }
 
   // Positioned transfers. A read gives fewer bytes only at the end of the
   // file; a write gives fewer only when the disk or the file-size limit has no
@@ -95,6 +102,7 @@ class PosixFile {
   FileAccess access_ = FileAccess::kReadOnly;
   FileIdentity identity_{};
   bool regular_ = true;
+  std::int64_t openedSize_ = 0;
 };
 
 // Releases a file when it goes out of scope, however the scope is left: for

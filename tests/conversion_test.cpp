@@ -2,6 +2,7 @@
 // it leaves behind for each kind of old logbook and capacity answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -202,17 +203,67 @@ TEST_F(Conversion, InputEndingInTheKeyWaitLeavesBothLogbooks) {
   EXPECT_EQ(result.output.find("VELM.CFG file created"), std::string::npos);
 }
 
-TEST_F(Conversion, DiskFullLeavesTheOldLogbookUnchanged) {
+// The disk fills during the pre-fill, inside the first block of empty slots,
+// exactly at its end, or inside the second: only whole slots stay. (The
+// limit holds for the redirected output too, so it is never very small.)
+TEST_F(Conversion, DiskFullLeavesTheOldLogbookUnchangedAndOnlyWholeSlots) {
   const std::string old = record(' ', 1) + record(' ', 2);
-  folder.write("LOGBOOK.DAT", old);
-  const ProgramRun result = run("y\r\rk", 50 * kRecord + 7);
-  EXPECT_EQ(result.exitStatus, 61) << result.output;
-  EXPECT_NE(result.output.find("\r\nDisk full in module RAZAVIV  at address "), std::string::npos);
-  EXPECT_EQ(folder.read("LOGBOOK.DAT"), old);
-  // The slots written before the disk filled stay; a cut slot may follow.
-  const std::string scratch = folder.read("temp.DAT");
-  EXPECT_EQ(scratch.substr(0, 50 * kRecord), slots({}, 50));
-  EXPECT_LE(scratch.size(), 50 * kRecord + 7);
+  constexpr std::size_t kBlock = 344 * kRecord;  // the empty slots sent in one write
+  for (const std::size_t limit :
+       {50 * kRecord + 7, kBlock, kBlock + 100, 2 * kBlock + kRecord - 1}) {
+    SCOPED_TRACE(limit);
+    folder.write("LOGBOOK.DAT", old);
+    const ProgramRun result = run("y\r\rk", static_cast<long>(limit));
+    EXPECT_EQ(result.exitStatus, 61) << result.output;
+    EXPECT_NE(result.output.find("\r\nDisk full in module RAZAVIV  at address "),
+              std::string::npos);
+    EXPECT_EQ(folder.read("LOGBOOK.DAT"), old);
+    EXPECT_EQ(folder.read("temp.DAT"), slots({}, limit / kRecord));
+    EXPECT_FALSE(folder.exists("VELM.CFG"));
+  }
+}
+
+// Logbooks longer than a read-ahead block, whose length is no multiple of a
+// record, with runs of "D" slots across the block edges (a block holds 344
+// records): every live record is converted in order.
+TEST_F(Conversion, LargeLogbooksAcrossReadAheadBlocks) {
+  const auto logbook = [](std::size_t count, const std::vector<std::size_t>& deleted,
+                          std::size_t emptyAt, std::size_t partialBytes) {
+    std::string old;
+    std::vector<std::string> live;
+    for (std::size_t n = 1; n <= count; ++n) {
+      const bool gone = std::find(deleted.begin(), deleted.end(), n) != deleted.end();
+      const std::string r =
+          n == emptyAt ? emptySlot() : record(gone ? 'D' : 'x', static_cast<int>(n));
+      old += r;
+      if (!gone && n < emptyAt) live.push_back(converted(r));
+    }
+    if (partialBytes > 0 && emptyAt > count) {
+      const std::string part = record(' ', 0).substr(0, partialBytes);
+      old += part;
+      live.push_back(converted(part + std::string(kRecord - partialBytes, '\0')));
+    }
+    return std::pair(old, slots(live, 800));
+  };
+  std::vector<std::size_t> acrossEdges;
+  for (std::size_t n = 340; n <= 350; ++n) acrossEdges.push_back(n);
+  for (std::size_t n = 686; n <= 690; ++n) acrossEdges.push_back(n);
+  struct Case {
+    const char* name;
+    std::pair<std::string, std::string> files;
+  };
+  const Case cases[] = {
+      {"D runs across both edges, cut last record", logbook(700, acrossEdges, 801, 77)},
+      {"last whole record at an edge, one byte more", logbook(688, {344, 345, 688}, 801, 1)},
+      {"E slot first of the second block", logbook(400, {343, 344}, 345, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write("LOGBOOK.DAT", c.files.first);
+    const ProgramRun result = run("y\r800\rk");
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_TRUE(folder.read("LOGBOOK.DAT") == c.files.second);
+  }
 }
 
 TEST_F(Conversion, WriteProtectedLogbookIsNeverRemoved) {

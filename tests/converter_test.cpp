@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
+#include <string>
+
 #include "files_test_folder.h"
 #include "support/fake_clock.h"
 #include "support/scripted_keys.h"
@@ -141,6 +145,64 @@ TEST_F(RecordDisplay, FirstRecordDrawnHasLightRedHeaders) {
   EXPECT_EQ(attributeAt(screen, 4, 20), attributeOf(12, 0));
   EXPECT_EQ(text(screen, 6, 45, 8), "  2 Flts");  // the count of the skipped one goes on
   EXPECT_EQ(text(screen, 6, 68, 7), "    1.3");   // 1.25 rounds half up
+}
+
+// A disk that fails after record k has been shown: the report comes over
+// that record, as the user last saw it, and no later record or completion
+// line is drawn first; the records before k are in the new logbook. The
+// count cell gives k (record 3 is counted but not shown).
+TEST_F(Converter, AFailureInTheScanIsReportedOverTheLastRecordShown) {
+  const std::string records[] = {record(' ', "first", "1.0"), record(' ', "second", "2.0"),
+                                 record(' ', "third", ""), record(' ', "fourth", "4.0"),
+                                 record(' ', "fifth", "0")};
+  std::string old;
+  for (const std::string& r : records) old += r;
+  old += "E";
+  const auto converted = [](std::string r) { return r.replace(0, 1, "F"); };
+  const auto emptySlots = [](std::size_t n) {
+    std::string slots;
+    for (std::size_t i = 0; i < n; ++i) slots += "E" + std::string(189, '\0');
+    return slots;
+  };
+  struct Case {
+    const char* countCell;  // the record after which the disk fails
+    const char* date;
+    std::size_t convertedBefore;
+  };
+  for (const Case& c : {Case{"  1 Flts", "first   ", 0}, Case{"  2 Flts", "second  ", 1},
+                        Case{"  4 Flts", "fourth  ", 3}}) {
+    SCOPED_TRACE(c.countCell);
+    writeBytes("LOGBOOK.DAT", old);
+    testing::ScriptedKeys answers;
+    answers.type("y\r").type("10\r").type({Key::ofScanCode(scan::kF1)});
+    // The disk fails from the moment the record is shown (presented for its pause).
+    struct FailAfterRecord final : Display {
+      const char* countCell = nullptr;
+      std::optional<Screen> atFault;
+      void present(const Screen& screen) override {
+        if (atFault || text(screen, 6, 45, 8) != countCell) return;
+        atFault = screen;
+        failNextPosixCall(PosixCall::kWrite, EIO, 1000);
+      }
+      void bell() override {}
+    } display;
+    display.countCell = c.countCell;
+    TextConsole form{
+        ConsolePorts{&display, nullptr, &answers.keyboard(), &clock, &silentSpeaker()}};
+    EXPECT_EQ(errorOf([&] { runConverter(form); }), kDeviceIoError);
+    const std::optional<Screen>& atFault = display.atFault;
+    clearPosixFaults();
+    closeAllFiles();
+
+    ASSERT_TRUE(atFault);
+    EXPECT_TRUE(form.screen().cells() == atFault->cells());
+    EXPECT_EQ(text(form.screen(), 4, 20, 8), c.date);
+    EXPECT_EQ(text(form.screen(), 23, 25, 10), std::string(10, ' '));
+    std::string made;
+    for (std::size_t i = 0; i < c.convertedBefore; ++i) made += converted(records[i]);
+    EXPECT_EQ(readBytes("temp.DAT"), made + emptySlots(10 - c.convertedBefore));
+    EXPECT_EQ(readBytes("LOGBOOK.DAT"), old);
+  }
 }
 
 TEST(RecordPause, LastsAFifthOfASecondAcrossMidnight) {

@@ -320,13 +320,14 @@ TEST_F(FilesTest, AFileSizeLimitIsDiskFullAndTheFileIsClosedFirst) {
                                  LogbookFile file = createLogbookFile("temp.DAT");
                                  file.setField(1, "E");
                                  for (std::int32_t n = 1; n <= 10; ++n) file.writeRecord(n);
+                                 file.close();
                                }),
             kDiskFull);
-  // Five whole records and as much of the sixth as the limit let through.
+  // The five whole records that fit under the limit, and no cut sixth.
   const std::string written = readBytes("temp.DAT");
-  ASSERT_EQ(written.size(), 1000u);
+  ASSERT_EQ(written.size(), 950u);
   EXPECT_EQ(written.substr(0, 190), "E" + std::string(189, '\0'));
-  EXPECT_EQ(written[950], 'E');
+  EXPECT_EQ(written[760], 'E');
 
   EXPECT_EQ(underFileSizeLimit(4,
                                [] {

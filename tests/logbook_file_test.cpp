@@ -1,9 +1,10 @@
-// Logbook record files: reading with zero padding, writing through, the
+// Logbook record files: reading with zero padding, gathered writes, the
 // record buffer and its fields, record numbers, and the delete and rename.
 #include "datafiles/logbook_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,47 @@ TEST_F(LogbookFileTest, ReadGivesTheFileBytesThenZeroPadding) {
   }
 }
 
+// Records read one after another come through read-ahead blocks of 344
+// records: every record is the file's bytes with zero padding however the
+// file's end falls against a block's end or a record's.
+TEST_F(LogbookFileTest, ReadsInTurnAcrossReadAheadBlocks) {
+  constexpr std::size_t kBlock = 344 * kRecordLength;
+  for (const std::size_t length :
+       {kBlock - 1, kBlock, kBlock + 1, kBlock + kRecordLength, 2 * kBlock + 57}) {
+    SCOPED_TRACE(length);
+    const std::string bytes = pattern(length);
+    writeBytes("LOGBOOK.DAT", bytes);
+    LogbookFile file = openLogbookFile("LOGBOOK.DAT");
+    const std::size_t records = length / kRecordLength + 2;
+    for (std::size_t n = 1; n <= records; ++n) {
+      const std::size_t start = std::min((n - 1) * kRecordLength, length);
+      const std::size_t fromFile = std::min<std::size_t>(kRecordLength, length - start);
+      ASSERT_EQ(file.readRecord(static_cast<std::int32_t>(n)), fromFile) << n;
+      ASSERT_EQ(wholeBuffer(file),
+                bytes.substr(start, fromFile) + std::string(kRecordLength - fromFile, '\0'))
+          << n;
+    }
+    file.close();
+  }
+}
+
+// A record read after a write gives what was written, not what was read ahead.
+TEST_F(LogbookFileTest, AReadAfterAWriteGivesTheWrittenRecord) {
+  writeBytes("LOGBOOK.DAT", pattern(10 * kRecordLength));
+  LogbookFile file = openLogbookFile("LOGBOOK.DAT");
+  file.readRecord(1);
+  file.setField(26, "written");
+  file.writeRecord(3);
+  file.writeRecord(12);  // beyond the end, not next to record 3
+  EXPECT_EQ(file.readRecord(3), 190u);
+  EXPECT_EQ(file.getField(26), "written" + std::string(43, ' '));
+  EXPECT_EQ(file.readRecord(12), 190u);
+  EXPECT_EQ(file.readRecord(11), 190u);  // the gap the write left
+  EXPECT_EQ(file.readRecord(13), 0u);
+  file.close();
+  EXPECT_EQ(readBytes("LOGBOOK.DAT").size(), 12 * kRecordLength);
+}
+
 TEST_F(LogbookFileTest, OpeningAMissingFileCreatesItEmpty) {
   LogbookFile file = openLogbookFile("temp.DAT");
   EXPECT_TRUE(exists("temp.DAT"));
@@ -91,7 +133,8 @@ TEST_F(LogbookFileTest, OpenKeepsOldRecordsAndCreateDropsThem) {
     LogbookFile file = c.open("temp.dat", CallSite::current());
     file.setField(1, "E");
     for (std::int32_t n = 1; n <= 10; ++n) file.writeRecord(n);
-    // Written through at once: on disk before the close.
+    // Sent when asked for: on disk before the close.
+    file.flushWrites();
     const std::string written = readBytes("TEMP.DAT");
     file.close();
     ASSERT_EQ(written.size(), c.lengthAfter);
@@ -203,8 +246,10 @@ TEST_F(LogbookFileTest, RefusedReadWriteAccessFallsBackToWriteOnlyThenReadOnly) 
 TEST_F(LogbookFileTest, DiskFullClosesTheFileBeforeTheReport) {
   LogbookFile file = createLogbookFile("temp.DAT");
   file.writeRecord(1);
+  file.flushWrites();
   failNextPosixCall(PosixCall::kWrite, ENOSPC);
-  EXPECT_EQ(errorOf([&] { file.writeRecord(2); }), kDiskFull);
+  file.writeRecord(2);
+  EXPECT_EQ(errorOf([&] { file.flushWrites(); }), kDiskFull);
   EXPECT_FALSE(file.isOpen());
   EXPECT_FALSE(anyOpenFile());
   EXPECT_EQ(readBytes("temp.DAT").size(), 190u);  // what was written before stays
@@ -225,10 +270,12 @@ TEST_F(LogbookFileTest, ADiskFaultReleasesTheFileBeforeTheReport) {
     SCOPED_TRACE(c.name);
     LogbookFile file = createLogbookFile("temp.DAT");
     file.writeRecord(1);
+    file.flushWrites();
     failNextPosixCall(c.failing, c.errnoValue);
     EXPECT_EQ(errorOf([&] {
                 if (c.failing == PosixCall::kRead) file.readRecord(1);
                 file.writeRecord(2);
+                file.flushWrites();
               }),
               c.expected);
     EXPECT_FALSE(file.isOpen());

@@ -359,7 +359,8 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
     ::close(descriptor);
     raiseFor(err, call, path, site);
   }
-  return PosixFile(descriptor, access, identityOf(status), S_ISREG(status.st_mode));
+  return PosixFile(descriptor, access, identityOf(status), S_ISREG(status.st_mode),
+                   static_cast<std::int64_t>(status.st_size));
 }
 
 std::string resolveFileName(std::string_view name, CallSite site) {

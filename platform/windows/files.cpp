@@ -376,7 +376,9 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   const FileIdentity identity{
       information.dwVolumeSerialNumber,
       (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
-  return PosixFile(descriptor, access, identity, regular);
+  const auto size = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
+  return PosixFile(descriptor, access, identity, regular, size);
 }
 
 std::string resolveFileName(std::string_view name, CallSite site) {
