@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "console/terminal/renderer.h"
 #include "console/screen/text_console.h"
+#include "console/terminal/renderer.h"
 #include "converter/converter.h"
 
 namespace lbc {

@@ -82,8 +82,8 @@ ReadStatus waitReadable(int fd, std::optional<std::chrono::milliseconds> timeout
 // A key pressed on a keyboard that reports its keys as events (the Windows
 // console) instead of as the bytes of a terminal.
 struct KeyEvent {
-  int makeCode = 0;        // the PC keyboard's make code of the key
-  bool enhanced = false;   // a grey key: the cursor block, keypad Enter and /
+  int makeCode = 0;       // the PC keyboard's make code of the key
+  bool enhanced = false;  // a grey key: the cursor block, keypad Enter and /
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
