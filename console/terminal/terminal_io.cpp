@@ -41,7 +41,7 @@ void TerminalDisplay::leave(const Screen& screen) {
 
 void TerminalKeySource::typedAhead(std::string_view bytes) {
   if (bytes.empty()) return;
-  lastByteTime_ = std::chrono::steady_clock::now();
+  lastByteTime_ = clock_.now();
   take(decoder_.feed(bytes));
 }
 
@@ -50,19 +50,18 @@ void TerminalKeySource::take(std::vector<Key> keys) {
 }
 
 std::optional<Key> TerminalKeySource::nextKey(Timeout timeout) {
-  using Clock = std::chrono::steady_clock;
   const bool limited = timeout.has_value();
-  const Clock::time_point deadline = limited ? Clock::now() + *timeout : Clock::time_point::max();
-  const auto until = [](Clock::time_point when) {
+  const Clock::TimePoint deadline = limited ? clock_.now() + *timeout : Clock::TimePoint::max();
+  const auto until = [this](Clock::TimePoint when) {
     return std::chrono::ceil<std::chrono::milliseconds>(
-        std::max(when - Clock::now(), Clock::duration::zero()));
+        std::max(when - clock_.now(), Clock::TimePoint::duration::zero()));
   };
   while (keys_.empty() && !ended_) {
     Timeout wait = limited ? Timeout(until(deadline)) : std::nullopt;
     if (decoder_.pending()) {
       // A sequence begun waits at most the escape timeout for its rest.
       const auto sequenceDeadline = lastByteTime_ + KeyDecoder::kEscapeTimeout;
-      if (Clock::now() >= sequenceDeadline) {
+      if (clock_.now() >= sequenceDeadline) {
         take(decoder_.timeout());
         continue;
       }
@@ -71,7 +70,7 @@ std::optional<Key> TerminalKeySource::nextKey(Timeout timeout) {
     std::string bytes;
     const ReadStatus status = readWithTimeout(fd_, bytes, wait);
     if (status == ReadStatus::kBytes) {
-      lastByteTime_ = Clock::now();
+      lastByteTime_ = clock_.now();
       take(decoder_.feed(bytes));
     } else if (status == ReadStatus::kEnd) {
       take(decoder_.timeout());
@@ -79,7 +78,7 @@ std::optional<Key> TerminalKeySource::nextKey(Timeout timeout) {
     } else if (status == ReadStatus::kDisplay && repaint_) {
       repaint_();
     }
-    if (keys_.empty() && limited && Clock::now() >= deadline) return std::nullopt;
+    if (keys_.empty() && limited && clock_.now() >= deadline) return std::nullopt;
   }
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
@@ -105,9 +104,9 @@ void TerminalKeySource::waitForInput(Timeout timeout) {
   if (decoder_.pending()) {
     // A lone Esc becomes a key once the escape timeout has passed, with no
     // further byte: the wait must end then for the next poll to take it.
-    using Clock = std::chrono::steady_clock;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(
-        lastByteTime_ + KeyDecoder::kEscapeTimeout - Clock::now(), Clock::duration::zero()));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        std::max(lastByteTime_ + KeyDecoder::kEscapeTimeout - clock_.now(),
+                 Clock::TimePoint::duration::zero()));
     if (!timeout || *timeout > left) timeout = left;
   }
   if (waitReadable(fd_, timeout) == ReadStatus::kDisplay && repaint_) repaint_();

@@ -12,6 +12,7 @@
 #include "console/keyboard/keys.h"
 #include "console/screen/display.h"
 #include "console/terminal/renderer.h"
+#include "platform/clock.h"
 #include "platform/terminal.h"
 
 namespace lbc {
@@ -44,7 +45,9 @@ using RepaintHook = std::function<void()>;
 // Keys typed on the terminal, decoded from the bytes it sends.
 class TerminalKeySource final : public KeySource {
  public:
-  TerminalKeySource(int fd, RepaintHook repaint) : fd_(fd), repaint_(std::move(repaint)) {}
+  // `clock` times the escape timeout (the system's clock but in tests).
+  TerminalKeySource(int fd, RepaintHook repaint, Clock& clock = systemClock())
+      : fd_(fd), repaint_(std::move(repaint)), clock_(clock) {}
   std::optional<Key> nextKey(Timeout timeout) override;
   bool inputEnded() const override { return ended_; }
   bool redirected() const override { return false; }
@@ -58,9 +61,10 @@ class TerminalKeySource final : public KeySource {
 
   int fd_;
   RepaintHook repaint_;
+  Clock& clock_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
-  std::chrono::steady_clock::time_point lastByteTime_{};
+  Clock::TimePoint lastByteTime_{};
   bool ended_ = false;
 };
 
