@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
     child = forkpty(&master, nullptr, nullptr, &size);
     if (child == 0) {
       setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);  // a terminal that shows every glyph
+      unsetenv("LC_ALL");
       execvp(command[0], command);
       _exit(127);
     }

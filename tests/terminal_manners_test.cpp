@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,33 @@ TEST_F(TerminalManners, TerminationSignalsLeaveTheCursorOnAFreshLine) {
     EXPECT_TRUE(s.rowText(s.cursorRow()).empty()) << s.dump();
     EXPECT_TRUE(sameSettings(*pty.terminalModes(), pty.startModes()));
   }
+}
+
+// Under a locale that is not UTF-8 no byte above 127 reaches the terminal:
+// the form's box drawing goes through the DEC line-drawing set, and the
+// terminal is left in ASCII.
+TEST_F(TerminalManners, ANonUtf8LocaleSendsNoByteAbove127) {
+  PtyOptions o = options();
+  o.environment = {{"LANG", "C"}, {"LC_ALL", "C"}, {"LC_CTYPE", "C"}};
+  PtyHarness pty(o);
+  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  pty.sendKeys("y\r");
+  // The form with its frame drawn in lines: the emulator shows them as lines.
+  EXPECT_TRUE(pty.waitFor(
+      [](const VtermScreen& screen) {
+        return screen.contains("How many flight records do you want-->10000") &&
+               screen.dump().find("\u2500\u2500\u2500") != std::string::npos;
+      },
+      PtyHarness::kDefaultLimit, "the form drawn with lines"))
+      << pty.screen().dump();
+  pty.sendKeys("\x03");
+  EXPECT_EQ(pty.pressUntilExit("x"), 130);
+  const std::string& sent = pty.transcript();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](char byte) { return static_cast<unsigned char>(byte) > 127; }),
+            0);
+  EXPECT_NE(sent.find("\x1b(0"), std::string::npos);
+  EXPECT_EQ(sent.rfind("\x1b(B") > sent.rfind("\x1b(0"), true);
 }
 
 TEST_F(TerminalManners, BrokenPipeOnStandardOutputGivesTheTerminalBack) {

@@ -198,6 +198,13 @@ bool trueColourTerminal() {
   return value == "truecolor" || value == "24bit";
 }
 
+// What the terminal can show of the PC character set: every glyph under a
+// UTF-8 locale, else ASCII, with box drawing where its entry has line drawing.
+GlyphSet glyphSetOf(const Terminal& terminal) {
+  if (localeTakesUtf8()) return GlyphSet::kUtf8;
+  return terminalHasLineDrawing(terminal.fd()) ? GlyphSet::kDecLineDrawing : GlyphSet::kAscii;
+}
+
 // Whether standard input and output are the terminal, found once at start.
 struct StandardStreams {
   bool inputIsTerminal = isTerminal(kStandardInput);
@@ -245,7 +252,8 @@ class ProgramConsole {
         keyboard_(keys_.get()),
         standardOutput_(kStandardOutput) {
     if (terminal) {
-      display_ = std::make_shared<TerminalDisplay>(*terminal, trueColourTerminal());
+      display_ =
+          std::make_shared<TerminalDisplay>(*terminal, trueColourTerminal(), glyphSetOf(*terminal));
       display_->setCursorShapeToRestore(answers.cursorShape);
     }
     ConsolePorts ports;

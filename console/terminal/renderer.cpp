@@ -23,13 +23,18 @@
 //                             rows 1 to b scrolled up in a scroll region, while
 //                             the terminal shows content the program has not
 //                             written (taken as found at the start)
+//   ESC ( 0 / ESC ( B         the DEC line-drawing set / ASCII, for box drawing
+//                             on a terminal that does not take UTF-8 (ESC ( B also
+//                             first in the end sequences there)
 //   CR LF                     restore only: the cursor past the end of a row goes
 //                             on at the start of the next line; and after a
 //                             signal or for a stop, below the last row in use
 // A terminal smaller than 80x25 gets the cells that fit and, on its last row,
 // a notice in plain ASCII that asks for 80x25.
 // Cell bytes are never sent as they are: each goes out as the UTF-8 of its
-// code page 437 glyph, so no byte of the model can act as a control. There is
+// code page 437 glyph, or, on a terminal that does not take UTF-8, as its
+// ASCII or DEC line-drawing stand-in (no byte above 127 is sent then), so
+// no byte of the model can act as a control. There is
 // no bold and no alternate screen.
 #include "console/terminal/renderer.h"
 
@@ -100,7 +105,23 @@ std::string TerminalRenderer::render(const Screen& screen) {
   return out;
 }
 
-void TerminalRenderer::invalidate() { fullRepaintDue_ = true; }
+void TerminalRenderer::invalidate() {
+  fullRepaintDue_ = true;
+  lineDrawingOn_.reset();
+}
+
+void TerminalRenderer::appendGlyph(std::string& out, std::uint8_t code) {
+  if (glyphs_ == GlyphSet::kUtf8) {
+    appendPcGlyph(out, code);
+    return;
+  }
+  const StandIn standIn = standInFor(code, glyphs_);
+  if (lineDrawingOn_ != standIn.lineDrawing) {
+    out += standIn.lineDrawing ? "\x1b(0" : "\x1b(B";
+    lineDrawingOn_ = standIn.lineDrawing;
+  }
+  out += standIn.character;
+}
 
 void TerminalRenderer::setTerminalSize(int rows, int columns) {
   rows = std::min(rows, kScreenRows);
@@ -204,7 +225,7 @@ void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen) 
     if (!fits(row, column)) continue;
     if (!sendGapInstead(out, screen, row, column)) moveTo(out, row, column);
     setPen(out, cell.attribute);
-    appendPcGlyph(out, cell.character);
+    appendGlyph(out, cell.character);
     front_[i] = cell;
     frontKnown_.set(i);
     // After column 80 the terminal waits to wrap; where it stands then differs
@@ -221,6 +242,7 @@ void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen) 
 // costs fewer bytes sent again than a cursor move over it, when the terminal
 // shows them already in the pen at hand.
 bool TerminalRenderer::sendGapInstead(std::string& out, const Screen& screen, int row, int column) {
+  if (glyphs_ != GlyphSet::kUtf8) return false;  // stand-ins may switch sets on the way
   if (!terminalCursor_ || terminalCursor_->row != row || terminalCursor_->column >= column) {
     return false;
   }
@@ -323,6 +345,7 @@ void TerminalRenderer::appendRestoreShape(std::string& out) const {
 
 std::string TerminalRenderer::leaveSequence(const Screen& screen) const {
   std::string out;
+  if (glyphs_ != GlyphSet::kUtf8) out += "\x1b(B";
   out += kCsi;
   out += "0m";
   out += kCsi;
@@ -336,6 +359,7 @@ std::string TerminalRenderer::leaveSequence(const Screen& screen) const {
 
 std::string TerminalRenderer::restoreSequence(const Screen& screen) const {
   std::string out;
+  if (glyphs_ != GlyphSet::kUtf8) out += "\x1b(B";
   out += kCsi;
   out += "0m";
   const bool pastEnd = screen.cursorColumn() > kScreenColumns;

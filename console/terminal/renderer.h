@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/screen/screen.h"
+#include "console/terminal/glyph_sets.h"
 
 namespace lbc {
 
@@ -52,7 +53,9 @@ class TerminalRenderer {
  public:
   // trueColour: send the exact palette as 24-bit colour instead of the
   // terminal's own 16 colours.
-  explicit TerminalRenderer(bool trueColour = false) : trueColour_(trueColour) {}
+  // glyphs: what the terminal can show of the PC character set.
+  explicit TerminalRenderer(bool trueColour = false, GlyphSet glyphs = GlyphSet::kUtf8)
+      : trueColour_(trueColour), glyphs_(glyphs) {}
 
   // The bytes that bring the terminal from what was last rendered to the
   // model now; empty when nothing changed. The first render, and the first
@@ -101,6 +104,8 @@ class TerminalRenderer {
   bool fits(int row, int column) const;
   void drawSizeNotice(std::string& out);
   bool sendGapInstead(std::string& out, const Screen& screen, int row, int column);
+  // A cell's byte as the terminal can show it.
+  void appendGlyph(std::string& out, std::uint8_t code);
   bool penShows(std::uint8_t attribute) const;
   void clearBelowScreen(std::string& out);
   void drawChangedCells(std::string& out, const Screen& screen);
@@ -110,6 +115,10 @@ class TerminalRenderer {
   void showCursor(std::string& out, const Screen& screen);
 
   bool trueColour_;
+  GlyphSet glyphs_;
+  // Whether the DEC line-drawing set is designated now; unknown after a
+  // repaint is due.
+  std::optional<bool> lineDrawingOn_;
   bool fullRepaintDue_ = true;
   bool firstRender_ = true;
   std::size_t scrollsShown_ = 0;  // of the screen's scrolls over unwritten cells

@@ -4,8 +4,8 @@
 
 namespace lbc {
 
-TerminalDisplay::TerminalDisplay(Terminal& terminal, bool trueColour)
-    : terminal_(terminal), renderer_(trueColour) {
+TerminalDisplay::TerminalDisplay(Terminal& terminal, bool trueColour, GlyphSet glyphs)
+    : terminal_(terminal), renderer_(trueColour, glyphs) {
   takeSize();
 }
 

@@ -19,7 +19,7 @@ namespace lbc {
 
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay(Terminal& terminal, bool trueColour);
+  TerminalDisplay(Terminal& terminal, bool trueColour, GlyphSet glyphs = GlyphSet::kUtf8);
   void present(const Screen& screen) override;
   void bell() override;
   // The last frame, then the terminal's own cursor back at the model's cursor.

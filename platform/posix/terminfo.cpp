@@ -2,9 +2,12 @@
 #include "platform/terminfo.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <term.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 namespace lbc {
 
@@ -24,6 +27,28 @@ std::optional<std::string> whyTerminalCannotShowTheScreen(int fd) {
   del_curterm(cur_term);
   if (!addressing) return "TERM=" + term + " cannot place the cursor.";
   return std::nullopt;
+}
+
+bool localeTakesUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr &&
+                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  std::setlocale(LC_CTYPE, "C");  // nothing else of the program reads the locale
+  return utf8;
+}
+
+bool terminalHasLineDrawing(int fd) {
+  const char* name = std::getenv("TERM");
+  int error = 0;
+  if (name == nullptr || setupterm(name, fd, &error) != OK) return false;
+  char capability[] = "acsc";
+  const char* pairs = tigetstr(capability);
+  // The entry's pairs name at least the horizontal and the vertical line.
+  const bool drawsLines = pairs != nullptr && pairs != reinterpret_cast<char*>(-1) &&
+                          std::strchr(pairs, 'q') != nullptr && std::strchr(pairs, 'x') != nullptr;
+  del_curterm(cur_term);
+  return drawsLines;
 }
 
 }  // namespace lbc

@@ -6,4 +6,9 @@ namespace lbc {
 
 std::optional<std::string> whyTerminalCannotShowTheScreen(int) { return std::nullopt; }
 
+// The console is written in UTF-16: every glyph can be shown.
+bool localeTakesUtf8() { return true; }
+
+bool terminalHasLineDrawing(int) { return true; }
+
 }  // namespace lbc

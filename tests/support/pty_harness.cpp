@@ -46,12 +46,14 @@ int openForChild(const std::filesystem::path& path, const std::filesystem::path&
   return fd;
 }
 
-// The environment for the program: ours, with TERM set and the terminal's
-// other size and colour hints taken out.
+// The environment for the program: ours, with TERM set, a UTF-8 locale (as a
+// terminal emulator that shows every glyph has), and the terminal's other
+// size and colour hints taken out.
 std::vector<std::string> environmentFor(const PtyOptions& options) {
   const auto replaced = [&options](std::string_view entry) {
     const std::string_view name = entry.substr(0, entry.find('='));
-    if (name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS") {
+    if (name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS" ||
+        name == "LANG" || name == "LC_ALL" || name == "LC_CTYPE") {
       return true;
     }
     return std::any_of(options.environment.begin(), options.environment.end(),
@@ -64,6 +66,10 @@ std::vector<std::string> environmentFor(const PtyOptions& options) {
   const bool termGiven = std::any_of(options.environment.begin(), options.environment.end(),
                                      [](const auto& pair) { return pair.first == "TERM"; });
   if (!termGiven) entries.emplace_back("TERM=xterm-256color");
+  const bool localeGiven = std::any_of(
+      options.environment.begin(), options.environment.end(),
+      [](const auto& pair) { return pair.first == "LANG" || pair.first.starts_with("LC_"); });
+  if (!localeGiven) entries.emplace_back("LANG=C.UTF-8");
   for (const auto& [name, value] : options.environment) entries.push_back(name + "=" + value);
   return entries;
 }

@@ -28,8 +28,9 @@ struct PtyOptions {
   std::filesystem::path workingDirectory;
   int rows = kScreenRows;
   int columns = kScreenColumns;
-  // Added to (or replacing in) the environment; TERM is xterm-256color and
-  // COLORTERM is unset unless given here.
+  // Added to (or replacing in) the environment; TERM is xterm-256color,
+  // LANG is C.UTF-8 (LC_ALL and LC_CTYPE unset) and COLORTERM is unset unless
+  // given here.
   std::vector<std::pair<std::string, std::string>> environment;
 
   // Standard input: the terminal, unless one of these is set.
