@@ -4,14 +4,14 @@
 
 #include <new>
 
+#include "datafiles/open_data_file.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
 
 namespace lbc {
 
-class TextInputFile::State final : public OpenFile {
+class TextInputFile::State final : public OpenDataFile {
  public:
-  FileIdentity identity() const override { return file.identity(); }
   void closeOut(CallSite site) override { file.close(site); }
 
   // The next byte of data, or -1 at the end of data; consumes nothing.
@@ -38,7 +38,6 @@ class TextInputFile::State final : public OpenFile {
     return byte;
   }
 
-  PosixFile file;
   std::array<std::uint8_t, kTextBufferSize> buffer{};
   std::size_t length = 0;
   std::size_t position = 0;
@@ -83,17 +82,12 @@ Text trimItem(const Text& bytes) {
 
 }  // namespace
 
-bool TextInputFile::isOpen() const { return state_ != nullptr && state_->file.isOpen(); }
+TextInputFile::TextInputFile(std::shared_ptr<State> state) : FileHandle(std::move(state)) {}
 
-TextInputFile::State& TextInputFile::openState(CallSite site) const {
-  if (!isOpen()) raiseFatalError(kIllegalFunctionCall, site);
-  return *state_;
-}
-
-bool TextInputFile::atEndOfData(CallSite site) { return openState(site).peek(site) < 0; }
+bool TextInputFile::atEndOfData(CallSite site) { return openAs<State>(site).peek(site) < 0; }
 
 Text TextInputFile::readTextItem(CallSite site) {
-  State& in = openState(site);
+  State& in = openAs<State>(site);
   int byte = in.peek(site);
   while (byte == kBlank) {
     in.advance();
@@ -145,23 +139,9 @@ Text TextInputFile::readTextItem(CallSite site) {
   return trimItem(bytes);
 }
 
-void TextInputFile::close(CallSite site) {
-  if (state_ != nullptr) closeOpenFile(*state_, site);
-}
-
 TextInputFile openTextInput(std::string_view name, CallSite site) {
-  std::shared_ptr<TextInputFile::State> state;
-  try {
-    state = std::make_shared<TextInputFile::State>();
-  } catch (const std::bad_alloc&) {
-    raiseFatalError(kOutOfMemory, site);
-  }
-  state->file = openFile(name, OpenMode::kReadExisting, site);
-  addOpenFile(state);
-  return TextInputFile(std::move(state));
+  return TextInputFile(openDataFile<TextInputFile::State>(name, OpenMode::kReadExisting, site));
 }
-
-void closeFile(TextInputFile& file, CallSite site) { file.close(site); }
 
 RowLabels readRowLabels(CallSite site) {
   RowLabels labels{};

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/screen/text.h"
+#include "datafiles/file_handle.h"
 #include "platform/failure.h"
 
 namespace lbc {
@@ -21,28 +22,21 @@ inline constexpr std::size_t kMaxTextItemLength = std::size_t{1} << 20;
 inline constexpr std::string_view kLabelFileName = "CUSTOM.LOG";
 
 // A text file open for reading, or a handle of none.
-class TextInputFile {
+class TextInputFile : public FileHandle {
  public:
   class State;
 
   TextInputFile() = default;
-  explicit TextInputFile(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  explicit TextInputFile(std::shared_ptr<State> state);
 
-  bool isOpen() const;
   // True when the end of data comes next; consumes nothing.
   bool atEndOfData(CallSite site = CallSite::current());
   // The next item; "Input past end of file" when only blanks are left.
   Text readTextItem(CallSite site = CallSite::current());
-  void close(CallSite site = CallSite::current());
-
- private:
-  State& openState(CallSite site) const;
-  std::shared_ptr<State> state_;
 };
 
 // Opens an existing text file at its first byte.
 TextInputFile openTextInput(std::string_view name, CallSite site = CallSite::current());
-void closeFile(TextInputFile& file, CallSite site = CallSite::current());
 
 // Row labels 1 to 6 at indexes 0 to 5.
 using RowLabels = std::array<Text, 6>;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "datafiles/open_data_file.h"
 #include "datafiles/record_blocks.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
@@ -14,11 +15,9 @@
 
 namespace lbc {
 
-class LogbookFile::State final : public OpenFile {
+class LogbookFile::State final : public OpenDataFile {
  public:
   explicit State(std::string_view name) : name(name) {}
-
-  FileIdentity identity() const override { return file.identity(); }
 
   void closeOut(CallSite site) override {
     const ReleaseOnExit release(file);  // given up however the closing ends
@@ -31,14 +30,9 @@ class LogbookFile::State final : public OpenFile {
 
   // "Disk full": the file is closed at once, with the whole records that
   // reached it, before the report.
-  [[noreturn]] void diskFull(CallSite site) {
-    const std::shared_ptr<OpenFile> held = takeOffOpenFiles(*this);
-    file.releaseQuietly();
-    raiseFatalError(kDiskFull, site);
-  }
+  [[noreturn]] void diskFull(CallSite site) { releaseThenRaise(kDiskFull, site); }
 
   std::string name;
-  PosixFile file;
   RecordBlocks blocks{file, kRecordLength};
   std::array<std::uint8_t, kRecordLength> buffer{};  // zero bytes at every opening
   bool written = false;
@@ -57,39 +51,27 @@ const RecordField& fieldAt(int k, CallSite site) {
 }
 
 LogbookFile openAs(std::string_view name, OpenMode mode, CallSite site) {
-  std::shared_ptr<LogbookFile::State> state;
-  try {
-    state = std::make_shared<LogbookFile::State>(name);
-  } catch (const std::bad_alloc&) {
-    raiseFatalError(kOutOfMemory, site);
-  }
-  state->file = openFile(name, mode, site);
-  addOpenFile(state);
-  return LogbookFile(std::move(state));
+  return LogbookFile(openDataFile<LogbookFile::State>(name, mode, site, name));
 }
 
 }  // namespace
 
-bool LogbookFile::isOpen() const { return state_ != nullptr && state_->file.isOpen(); }
+LogbookFile::LogbookFile(std::shared_ptr<State> state) : FileHandle(std::move(state)) {}
 
 const std::string& LogbookFile::name() const {
   static const std::string none;
-  return state_ != nullptr ? state_->name : none;
+  const State* state = anyFile<State>();
+  return state != nullptr ? state->name : none;
 }
 
 bool LogbookFile::isReachedBy(std::string_view name, CallSite site) const {
   FileIdentity found;
-  return state_ != nullptr && identifyFile(name, found, site) && found == state_->file.identity();
-}
-
-LogbookFile::State& LogbookFile::openState(CallSite site) const {
-  // Only a handle of an open file has a record buffer.
-  if (!isOpen()) raiseFatalError(kIllegalFunctionCall, site);
-  return *state_;
+  const State* state = anyFile<State>();
+  return state != nullptr && identifyFile(name, found, site) && found == state->file.identity();
 }
 
 std::size_t LogbookFile::readRecord(std::int32_t n, CallSite site) {
-  State& state = openState(site);
+  State& state = openAs<State>(site);
   const std::int64_t offset = recordOffset(n, site);
   // A record read comes from the file as it is after every earlier write.
   if (!state.blocks.flush(site)) state.diskFull(site);
@@ -100,19 +82,19 @@ std::size_t LogbookFile::readRecord(std::int32_t n, CallSite site) {
 }
 
 void LogbookFile::writeRecord(std::int32_t n, CallSite site) {
-  State& state = openState(site);
+  State& state = openAs<State>(site);
   const std::int64_t offset = recordOffset(n, site);
   state.written = true;
   if (!state.blocks.write(offset, state.buffer, site)) state.diskFull(site);
 }
 
 void LogbookFile::flushWrites(CallSite site) {
-  State& state = openState(site);
+  State& state = openAs<State>(site);
   if (!state.blocks.flush(site)) state.diskFull(site);
 }
 
 Text LogbookFile::getField(int k, CallSite site) const {
-  const State& state = openState(site);
+  const State& state = openAs<State>(site);
   const RecordField& field = fieldAt(k, site);
   // One copy of the whole field: this runs for every field of every record.
   return Text(reinterpret_cast<const char*>(state.buffer.data()) + field.offset,
@@ -120,17 +102,13 @@ Text LogbookFile::getField(int k, CallSite site) const {
 }
 
 void LogbookFile::setField(int k, std::string_view text, CallSite site) {
-  State& state = openState(site);
+  State& state = openAs<State>(site);
   const RecordField& field = fieldAt(k, site);
   const std::size_t width = static_cast<std::size_t>(field.width);
   const std::size_t kept = std::min(text.size(), width);
   std::uint8_t* const start = state.buffer.data() + field.offset;
   std::memcpy(start, text.data(), kept);
   std::memset(start + kept, 0x20, width - kept);
-}
-
-void LogbookFile::close(CallSite site) {
-  if (state_ != nullptr) closeOpenFile(*state_, site);
 }
 
 LogbookFile openLogbookFile(std::string_view name, CallSite site) {
@@ -144,8 +122,6 @@ LogbookFile createLogbookFile(std::string_view name, CallSite site) {
 LogbookFile openLogbookFileReadOnly(std::string_view name, CallSite site) {
   return openAs(name, OpenMode::kReadExisting, site);
 }
-
-void closeFile(LogbookFile& file, CallSite site) { file.close(site); }
 
 bool logbookExists(std::string_view name, CallSite site) { return fileExists(name, site); }
 

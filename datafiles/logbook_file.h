@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/screen/text.h"
+#include "datafiles/file_handle.h"
 #include "platform/failure.h"
 
 namespace lbc {
@@ -45,14 +46,12 @@ inline constexpr std::array<RecordField, kRecordFieldCount> kRecordLayout = [] {
 
 // A logbook file open for record access, or a handle of none (default, or
 // after closing). Copies are handles of the same open file.
-class LogbookFile {
+class LogbookFile : public FileHandle {
  public:
   class State;
 
   LogbookFile() = default;
-  explicit LogbookFile(std::shared_ptr<State> state) : state_(std::move(state)) {}
-
-  bool isOpen() const;
+  explicit LogbookFile(std::shared_ptr<State> state);
   // The name as it was passed when the file was opened.
   const std::string& name() const;
   // Whether `name` leads to the very file this handle opened, also after it
@@ -76,13 +75,6 @@ class LogbookFile {
   Text getField(int k, CallSite site = CallSite::current()) const;
   // `text` left-justified in field k: cut to the width, or blank-filled.
   void setField(int k, std::string_view text, CallSite site = CallSite::current());
-
-  // Closes the file; a file that is not open is left alone.
-  void close(CallSite site = CallSite::current());
-
- private:
-  State& openState(CallSite site) const;
-  std::shared_ptr<State> state_;
 };
 
 // Opens the file for reading and writing (write-only or read-only when that
@@ -92,8 +84,6 @@ LogbookFile openLogbookFile(std::string_view name, CallSite site = CallSite::cur
 LogbookFile createLogbookFile(std::string_view name, CallSite site = CallSite::current());
 // Opens an existing logbook for reading only; never creates one.
 LogbookFile openLogbookFileReadOnly(std::string_view name, CallSite site = CallSite::current());
-
-void closeFile(LogbookFile& file, CallSite site = CallSite::current());
 
 // Whether `name` leads to an existing file.
 bool logbookExists(std::string_view name, CallSite site = CallSite::current());

@@ -7,15 +7,14 @@
 #include <new>
 
 #include "console/numbers/number_text.h"
+#include "datafiles/open_data_file.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
 
 namespace lbc {
 
-class TextOutputFile::State final : public OpenFile {
+class TextOutputFile::State final : public OpenDataFile {
  public:
-  FileIdentity identity() const override { return file.identity(); }
-
   void closeOut(CallSite site) override {
     const ReleaseOnExit release(file);  // given up however the closing ends
     writeOut(site);
@@ -44,49 +43,25 @@ class TextOutputFile::State final : public OpenFile {
     const std::span<const std::uint8_t> pending(buffer.data(), length);
     const std::size_t taken = file.writeNext(pending, site);
     length = 0;
-    if (taken < pending.size()) {
-      const std::shared_ptr<OpenFile> held = takeOffOpenFiles(*this);
-      file.releaseQuietly();
-      raiseFatalError(kDiskFull, site);
-    }
+    if (taken < pending.size()) releaseThenRaise(kDiskFull, site);
   }
 
-  PosixFile file;
   std::array<std::uint8_t, kTextOutputBufferSize> buffer{};
   std::size_t length = 0;
   bool emptied = false;
 };
 
-bool TextOutputFile::isOpen() const { return state_ != nullptr && state_->file.isOpen(); }
-
-TextOutputFile::State& TextOutputFile::openState(CallSite site) const {
-  if (!isOpen()) raiseFatalError(kIllegalFunctionCall, site);
-  return *state_;
-}
+TextOutputFile::TextOutputFile(std::shared_ptr<State> state) : FileHandle(std::move(state)) {}
 
 void TextOutputFile::writeNumberLine(float value, CallSite site) {
-  State& out = openState(site);
+  State& out = openAs<State>(site);
   out.append(formatFreeNumber(value), site);
   out.append("\r\n", site);
 }
 
-void TextOutputFile::close(CallSite site) {
-  if (state_ != nullptr) closeOpenFile(*state_, site);
-}
-
 TextOutputFile openTextOutput(std::string_view name, CallSite site) {
   if (isOpenInProgram(name, site)) raiseFatalError(kFileAlreadyOpen, site);
-  std::shared_ptr<TextOutputFile::State> state;
-  try {
-    state = std::make_shared<TextOutputFile::State>();
-  } catch (const std::bad_alloc&) {
-    raiseFatalError(kOutOfMemory, site);
-  }
-  state->file = openFile(name, OpenMode::kWriteReplace, site);
-  addOpenFile(state);
-  return TextOutputFile(std::move(state));
+  return TextOutputFile(openDataFile<TextOutputFile::State>(name, OpenMode::kWriteReplace, site));
 }
-
-void closeFile(TextOutputFile& file, CallSite site) { file.close(site); }
 
 }  // namespace lbc

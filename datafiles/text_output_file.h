@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/screen/text.h"
+#include "datafiles/file_handle.h"
 #include "platform/failure.h"
 
 namespace lbc {
@@ -16,27 +17,20 @@ inline constexpr std::size_t kTextOutputBufferSize = 512;
 inline constexpr std::string_view kCapacityFileName = "VELM.CFG";
 
 // A text file open for writing, or a handle of none.
-class TextOutputFile {
+class TextOutputFile : public FileHandle {
  public:
   class State;
 
   TextOutputFile() = default;
-  explicit TextOutputFile(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  explicit TextOutputFile(std::shared_ptr<State> state);
 
-  bool isOpen() const;
   // The free-format text of `value` (sign place, digits, one blank), CR, LF.
   void writeNumberLine(float value, CallSite site = CallSite::current());
   // Writes out the buffer, puts the file on stable storage and closes it.
-  void close(CallSite site = CallSite::current());
-
- private:
-  State& openState(CallSite site) const;
-  std::shared_ptr<State> state_;
 };
 
 // Opens the file for writing; once it is closed it holds exactly what was
 // written through it, whatever it held before.
 TextOutputFile openTextOutput(std::string_view name, CallSite site = CallSite::current());
-void closeFile(TextOutputFile& file, CallSite site = CallSite::current());
 
 }  // namespace lbc
