@@ -16,6 +16,9 @@
 namespace lbc {
 namespace {
 
+using testing::PtyHarness;
+using testing::PtyOptions;
+
 using testing::ScratchFolder;
 
 std::map<std::string, std::string> folderContents(const ScratchFolder& folder) {

@@ -24,7 +24,7 @@ constexpr std::size_t kRecord = testing::kRecordBytes;
 
 struct Conversion : ::testing::Test {
   void SetUp() override {
-    folder.write("PILOT.BLD", std::string("\xFD\x00\xB8\x00\x00\x00\x00", 7));
+    folder.write("PILOT.BLD", testing::emptyFormImage());
     folder.write("CUSTOM.LOG", "");
   }
   ProgramRun run(const std::string& keys, std::optional<long> sizeLimit = std::nullopt) {
@@ -168,7 +168,7 @@ TEST_F(Conversion, SeveralSpellingsOfOneNameStopBeforeAnythingChanges) {
   for (const auto& files : cases) {
     SCOPED_TRACE(files.rbegin()->first);
     ScratchFolder own;
-    own.write("PILOT.BLD", std::string("\xFD\x00\xB8\x00\x00\x00\x00", 7));
+    own.write("PILOT.BLD", testing::emptyFormImage());
     own.write("CUSTOM.LOG", "");
     for (const auto& [name, bytes] : files) own.write(name, bytes);
     const ProgramRun result = testing::runProgramRedirected(own.path(), "y\r3\rk");

@@ -8,12 +8,16 @@
 #include <optional>
 #include <string>
 
-#include "files_test_folder.h"
 #include "support/fake_clock.h"
+#include "support/logbook_records.h"
 #include "support/scripted_keys.h"
+#include "support/temp_folder_test.h"
 
 namespace lbc {
 namespace {
+
+using testing::errorOf;
+using testing::TempFolderTest;
 
 using namespace std::chrono_literals;
 
@@ -42,7 +46,7 @@ class Converter : public TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    writeBytes("PILOT.BLD", std::string("\xFD\x00\xB8\x00\x00\x00\x00", 7));
+    writeBytes("PILOT.BLD", testing::emptyFormImage());
     writeBytes("CUSTOM.LOG", "");
   }
   // Runs the whole converter; the screen model is then as the user left it.

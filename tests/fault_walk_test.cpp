@@ -63,7 +63,7 @@ std::vector<Fixture> fixtures() {
 }
 
 void lay(const ScratchFolder& folder, const Fixture& fixture) {
-  folder.write("PILOT.BLD", std::string("\xFD\x00\xB8\x00\x00\x00\x00", 7));
+  folder.write("PILOT.BLD", testing::emptyFormImage());
   folder.write("CUSTOM.LOG", "");
   for (const auto& [name, bytes] : fixture.files) folder.write(name, bytes);
 }

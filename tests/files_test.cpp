@@ -17,11 +17,14 @@
 #include "datafiles/label_file.h"
 #include "datafiles/logbook_file.h"
 #include "datafiles/text_output_file.h"
-#include "files_test_folder.h"
 #include "platform/open_files.h"
+#include "support/temp_folder_test.h"
 
 namespace lbc {
 namespace {
+
+using testing::errorOf;
+using testing::TempFolderTest;
 
 using FilesTest = TempFolderTest;
 

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "files_test_folder.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
+#include "support/temp_folder_test.h"
 
 namespace lbc {
 namespace {
+
+using testing::errorOf;
+using testing::TempFolderTest;
 
 using LabelFileTest = TempFolderTest;
 

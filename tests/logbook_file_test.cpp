@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "datafiles/text_output_file.h"
-#include "files_test_folder.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
+#include "support/temp_folder_test.h"
 
 namespace lbc {
 namespace {
+
+using testing::errorOf;
+using testing::TempFolderTest;
 
 using LogbookFileTest = TempFolderTest;
 

@@ -14,6 +14,8 @@
 namespace lbc {
 namespace {
 
+using testing::errorOf;
+
 std::string blanks(std::string text) {
   for (char& c : text) {
     if (c == '_') c = ' ';

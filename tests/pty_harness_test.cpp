@@ -13,6 +13,9 @@
 namespace lbc {
 namespace {
 
+using testing::PtyHarness;
+using testing::PtyOptions;
+
 std::vector<std::string> shell(std::string script) { return {"/bin/sh", "-c", std::move(script)}; }
 
 class PtyHarnessTest : public ::testing::Test {

@@ -32,7 +32,7 @@ void layFixture(const std::filesystem::path& folder) {
   const auto write = [&](const char* name, const std::string& bytes) {
     std::ofstream(folder / name, std::ios::binary) << bytes;
   };
-  write("PILOT.BLD", std::string("\xFD\x00\xB8\x00\x00\x00\x00", 7));
+  write("PILOT.BLD", testing::emptyFormImage());
   write("CUSTOM.LOG", "");
   write("LOGBOOK.DAT", kOldLogbook);
 }

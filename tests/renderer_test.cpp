@@ -14,6 +14,10 @@
 namespace lbc {
 namespace {
 
+using testing::ColourForm;
+using testing::TerminalCursorShape;
+using testing::VtermScreen;
+
 int countOf(std::string_view haystack, std::string_view needle) {
   int count = 0;
   for (auto at = haystack.find(needle); at != std::string_view::npos;

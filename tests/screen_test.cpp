@@ -10,6 +10,8 @@
 namespace lbc {
 namespace {
 
+using testing::errorOf;
+
 std::string rowText(const Screen& screen, int row) {
   std::string text;
   for (int column = 1; column <= kScreenColumns; ++column) {

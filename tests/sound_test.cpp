@@ -11,6 +11,7 @@
 
 #include "platform/posix/alsa_speaker.h"
 #include "platform/square_wave.h"
+#include "support/logbook_records.h"
 #include "support/program_run.h"
 
 namespace lbc {
@@ -82,7 +83,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // the completion tone. What it leaves: status, output, errors, logbook, capacity file.
 auto convertEmptyLogbook(const Environment& environment) {
   testing::ScratchFolder folder;
-  folder.write("PILOT.BLD", std::string("\xFD\x00\xB8\x00\x00\x00\x00", 7));
+  folder.write("PILOT.BLD", testing::emptyFormImage());
   folder.write("CUSTOM.LOG", "");
   folder.write("LOGBOOK.DAT", "E" + std::string(189, '\0'));
   const testing::ProgramRun run = testing::runProgramRedirected(

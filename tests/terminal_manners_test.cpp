@@ -16,6 +16,11 @@
 namespace lbc {
 namespace {
 
+using testing::PtyHarness;
+using testing::PtyOptions;
+using testing::TerminalCursorShape;
+using testing::VtermScreen;
+
 using testing::examplesFile;
 using testing::ScratchFolder;
 using testing::writeExamples;

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "datafiles/logbook_file.h"
-#include "files_test_folder.h"
 #include "platform/files.h"
 #include "platform/open_files.h"
+#include "support/temp_folder_test.h"
 
 namespace lbc {
 namespace {
+
+using testing::errorOf;
+using testing::TempFolderTest;
 
 using TextOutputFileTest = TempFolderTest;
 

@@ -18,6 +18,10 @@
 namespace lbc {
 namespace {
 
+using testing::PtyHarness;
+using testing::PtyOptions;
+using testing::VtermScreen;
+
 using testing::ScratchFolder;
 
 // Wine's first window of a run takes its time even in a prepared prefix.

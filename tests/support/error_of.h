@@ -5,7 +5,7 @@
 
 #include "platform/failure.h"
 
-namespace lbc {
+namespace lbc::testing {
 
 template <typename Call>
 int errorOf(Call&& call) {
@@ -17,4 +17,4 @@ int errorOf(Call&& call) {
   return 0;
 }
 
-}  // namespace lbc
+}  // namespace lbc::testing

@@ -1,5 +1,5 @@
-// Logbook records for fixtures, and the new logbook the conversion must make
-// of them, built here from the record layout's plain rules.
+// Logbook records and form images for fixtures, and the new logbook the
+// conversion must make of them, built here from the formats' plain rules.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,10 @@ inline std::string record(char code, int serial) {
   bytes[189] = '\0';
   return bytes;
 }
+
+// A form image (PILOT.BLD) of the colour text screen that holds no cells:
+// its seven-byte header only, so loading it changes nothing.
+inline std::string emptyFormImage() { return std::string("\xFD\x00\xB8\x00\x00\x00\x00", 7); }
 
 inline std::string emptySlot() {
   std::string bytes(kRecordBytes, '\0');

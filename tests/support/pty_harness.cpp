@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace lbc {
+namespace lbc::testing {
 namespace {
 
 using std::chrono::milliseconds;
@@ -352,4 +352,4 @@ void PtyHarness::fail(std::string_view what) const {
                 << screen_.dump();
 }
 
-}  // namespace lbc
+}  // namespace lbc::testing

@@ -19,7 +19,7 @@
 
 #include "support/vterm_screen.h"
 
-namespace lbc {
+namespace lbc::testing {
 
 struct PtyOptions {
   // The program and its arguments; argv[0] is the path that is run.
@@ -116,4 +116,4 @@ class PtyHarness {
   std::optional<int> exitStatus_;
 };
 
-}  // namespace lbc
+}  // namespace lbc::testing

@@ -9,7 +9,7 @@
 
 #include "console/screen/pc_charset.h"
 
-namespace lbc {
+namespace lbc::testing {
 namespace {
 
 // The PC palette as 0xRRGGBB, by PC colour number and by ANSI colour number.
@@ -300,4 +300,4 @@ std::string VtermScreen::differencesFrom(const Screen& model, ColourForm form,
   return report;
 }
 
-}  // namespace lbc
+}  // namespace lbc::testing

@@ -17,7 +17,7 @@ struct VTerm;
 struct VTermScreen;
 struct VTermState;
 
-namespace lbc {
+namespace lbc::testing {
 
 enum class TerminalCursorShape { kBlock, kUnderline, kBarLeft };
 
@@ -99,4 +99,4 @@ class VtermScreen {
   std::function<void(std::string_view)> answer_;
 };
 
-}  // namespace lbc
+}  // namespace lbc::testing

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,17 +17,16 @@
 #include "platform/files.h"
 #include "platform/open_files.h"
 #include "support/error_of.h"
+#include "support/program_run.h"
 
-namespace lbc {
+namespace lbc::testing {
 
 class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "lbc-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    std::filesystem::current_path(folder_);
+    folder_.emplace();
+    std::filesystem::current_path(folder_->path());
   }
 
   void TearDown() override {
@@ -38,7 +38,7 @@ class TempFolderTest : public ::testing::Test {
       }
     }
     std::filesystem::current_path(home_);
-    std::filesystem::remove_all(folder_);
+    folder_.reset();
   }
 
   static void writeBytes(const std::string& name, std::string_view bytes) {
@@ -62,7 +62,7 @@ class TempFolderTest : public ::testing::Test {
 
  private:
   std::filesystem::path home_;
-  std::filesystem::path folder_;
+  std::optional<ScratchFolder> folder_;
 };
 
-}  // namespace lbc
+}  // namespace lbc::testing
