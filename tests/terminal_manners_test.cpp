@@ -211,12 +211,15 @@ TEST_F(TerminalManners, BrokenPipeOnStandardOutputGivesTheTerminalBack) {
   PtyOptions o = options();
   o.argv = {"/bin/sh", "-c", "'" + std::string(LBC_PROGRAM_PATH) + "' | head -c 10 >/dev/null"};
   PtyHarness pty(o);
-  // The title's texts went into the pipe; the line end after the answer finds
-  // it closed.
+  // The title's texts go into the pipe. Whichever write first finds it closed
+  // (one of the title's, when the reader is quick to go, or the line end
+  // after the answer) ends the program, with the terminal given back.
   ASSERT_TRUE(pty.waitFor(
-      [](const VtermScreen& s) { return s.cursorRow() == 15 && s.cursorColumn() == 55; },
-      PtyHarness::kDefaultLimit, "the answer's cursor"));
-  pty.sendKeys("n\r");
+      [&pty](const VtermScreen& s) {
+        return !pty.running() || (s.cursorRow() == 15 && s.cursorColumn() == 55);
+      },
+      PtyHarness::kDefaultLimit, "the answer's cursor or the end"));
+  if (pty.running()) pty.sendKeys("n\r");
   EXPECT_EQ(pty.waitForExit(), 0);
   EXPECT_TRUE(sameSettings(*pty.terminalModes(), pty.startModes()));
   EXPECT_TRUE(pty.screen().cursorVisible());
