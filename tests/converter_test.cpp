@@ -10,6 +10,7 @@
 
 #include "support/fake_clock.h"
 #include "support/logbook_records.h"
+#include "support/screen_text.h"
 #include "support/scripted_keys.h"
 #include "support/temp_folder_test.h"
 
@@ -21,12 +22,9 @@ using testing::TempFolderTest;
 
 using namespace std::chrono_literals;
 
+// The character bytes of `length` cells of a row.
 std::string text(const Screen& screen, int row, int column, int length) {
-  std::string cells;
-  for (int c = column; c < column + length; ++c) {
-    cells.push_back(static_cast<char>(screen.cell(row, c).character));
-  }
-  return cells;
+  return testing::screenText(screen, row, column, length);
 }
 
 std::uint8_t attributeAt(const Screen& screen, int row, int column) {

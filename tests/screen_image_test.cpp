@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/screen_text.h"
 #include "support/temp_folder_test.h"
 
 namespace lbc {
@@ -38,15 +39,7 @@ std::string data(std::size_t length) {
   return bytes;
 }
 
-// The screen's 4000 video bytes in memory order.
-std::string videoBytes(const Screen& screen) {
-  std::string bytes;
-  for (const Cell& cell : screen.cells()) {
-    bytes += static_cast<char>(cell.character);
-    bytes += static_cast<char>(cell.attribute);
-  }
-  return bytes;
-}
+using testing::videoBytes;
 
 std::size_t openDescriptors() {
   return static_cast<std::size_t>(std::distance(

@@ -6,19 +6,14 @@
 #include <string>
 
 #include "support/error_of.h"
+#include "support/screen_text.h"
 
 namespace lbc {
 namespace {
 
 using testing::errorOf;
 
-std::string rowText(const Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    text.push_back(static_cast<char>(screen.cell(row, column).character));
-  }
-  return text;
-}
+using testing::rowText;
 
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
