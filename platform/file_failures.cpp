@@ -53,6 +53,19 @@ bool isNoEntryRoom(int err) {
 bool isMissing(int err) { return err == ENOENT || err == ENOTDIR; }
 bool isNoRoom(int err) { return err == ENOSPC || isQuotaExceeded(err) || err == EFBIG; }
 
+FileCall openCallFor(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kUpdate:
+    case OpenMode::kCreateEmpty:
+      return FileCall::kOpenUpdate;
+    case OpenMode::kReadExisting:
+      return FileCall::kOpenRead;
+    case OpenMode::kWriteReplace:
+      return FileCall::kOpenWrite;
+  }
+  return FileCall::kOpenUpdate;
+}
+
 int failureFor(int err, FileCall call, bool folderMissing) {
   if (const int device = deviceFailure(err)) return device;
   switch (call) {

@@ -6,6 +6,8 @@
 // a refusal alike.
 #pragma once
 
+#include "platform/files.h"
+
 namespace lbc {
 
 // The kinds of call whose refusals are told apart.
@@ -23,6 +25,9 @@ enum class FileCall {
   kSyncFolder,
   kLookup,  // finding a name in its folder
 };
+
+// The kind of call by which a file is opened in `mode`.
+FileCall openCallFor(OpenMode mode);
 
 // The error number for `err` refused to `call`; `folderMissing` chooses
 // "Path not found" for a name whose folder does not exist.

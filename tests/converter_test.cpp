@@ -22,10 +22,7 @@ using testing::TempFolderTest;
 
 using namespace std::chrono_literals;
 
-// The character bytes of `length` cells of a row.
-std::string text(const Screen& screen, int row, int column, int length) {
-  return testing::screenText(screen, row, column, length);
-}
+using testing::screenText;
 
 std::uint8_t attributeAt(const Screen& screen, int row, int column) {
   return screen.cell(row, column).attribute;
@@ -66,11 +63,11 @@ TEST_F(Converter, LongLabelStartsOnTheRowBelow) {
       ConsolePorts{nullptr, nullptr, &prompt.keyboard(), &clock, &silentSpeaker()}};
   EXPECT_EQ(errorOf([&] { runConverter(formConsole); }), kInputPastEndOfFile);
   const Screen& screen = formConsole.screen();
-  EXPECT_EQ(text(screen, 12, 1, 70), longLabel);
+  EXPECT_EQ(screenText(screen, 12, 1, 70), longLabel);
   EXPECT_EQ(attributeAt(screen, 12, 1), attributeOf(0, 2));
-  EXPECT_EQ(text(screen, 11, 13, 5), "     ");
-  EXPECT_EQ(text(screen, 13, 13, 6), "second");
-  EXPECT_EQ(text(screen, 21, 13, 5), "sixth");
+  EXPECT_EQ(screenText(screen, 11, 13, 5), "     ");
+  EXPECT_EQ(screenText(screen, 13, 13, 6), "second");
+  EXPECT_EQ(screenText(screen, 21, 13, 5), "sixth");
 }
 
 TEST_F(Converter, RefusedCapacityIsExplainedAndAskedAgain) {
@@ -80,9 +77,9 @@ TEST_F(Converter, RefusedCapacityIsExplainedAndAskedAgain) {
   TextConsole form{ConsolePorts{nullptr, nullptr, &answers.keyboard(), &clock, &silentSpeaker()}};
   EXPECT_EQ(errorOf([&] { runConverter(form); }), kInputPastEndOfFile);
   const Screen& screen = form.screen();
-  EXPECT_EQ(text(screen, 24, 27, 33), "Enter a number from 3 to 11302546");
+  EXPECT_EQ(screenText(screen, 24, 27, 33), "Enter a number from 3 to 11302546");
   EXPECT_EQ(attributeAt(screen, 24, 27), attributeOf(12, 0));
-  EXPECT_EQ(text(screen, 23, 27, 43), "How many flight records do you want-->10000");
+  EXPECT_EQ(screenText(screen, 23, 27, 43), "How many flight records do you want-->10000");
   EXPECT_EQ(attributeAt(screen, 23, 27), attributeOf(7, 0));
   EXPECT_EQ(screen.cursorRow(), 23);  // read again over the default
   EXPECT_EQ(screen.cursorColumn(), 65);
@@ -97,7 +94,7 @@ TEST_F(Converter, RefusalIsBlankedOnceAnAnswerIsTaken) {
   TextConsole form{ConsolePorts{nullptr, nullptr, &answers.keyboard(), &clock, &silentSpeaker()}};
   errorOf([&] { runConverter(form); });
   ASSERT_TRUE(exists("temp.DAT")) << "the answer 5 was taken";
-  EXPECT_EQ(text(form.screen(), 24, 1, 80), std::string(80, ' '));  // the form's row again
+  EXPECT_EQ(screenText(form.screen(), 24, 1, 80), std::string(80, ' '));  // the form's row again
 }
 
 // The display of the records, seen at the key wait after the completion line.
@@ -127,13 +124,13 @@ TEST_F(RecordDisplay, SkippedFirstRecordThenShownOnesWithTheirColours) {
   // The last record drawn is the third: its headers are grey, its count 3.
   ASSERT_TRUE(display.last);
   const Screen& screen = *display.last;
-  EXPECT_EQ(text(screen, 4, 20, 8), "third   ");
+  EXPECT_EQ(screenText(screen, 4, 20, 8), "third   ");
   EXPECT_EQ(attributeAt(screen, 4, 20), attributeOf(7, 0));
-  EXPECT_EQ(text(screen, 6, 45, 8), "  3 Flts");
+  EXPECT_EQ(screenText(screen, 6, 45, 8), "  3 Flts");
   EXPECT_EQ(attributeAt(screen, 6, 45), attributeOf(0, 2));
-  EXPECT_EQ(text(screen, 6, 68, 7), "    2.5");
-  EXPECT_EQ(text(screen, 21, 68, 7), "    2.5");
-  EXPECT_EQ(text(screen, 23, 25, 48), " 3 Flight records converted! ..... press any key");
+  EXPECT_EQ(screenText(screen, 6, 68, 7), "    2.5");
+  EXPECT_EQ(screenText(screen, 21, 68, 7), "    2.5");
+  EXPECT_EQ(screenText(screen, 23, 25, 48), " 3 Flight records converted! ..... press any key");
   // Two records shown, two pauses of at least 0.2 seconds each.
   EXPECT_GE(clock.now() - Clock::TimePoint{}, 400ms);
   EXPECT_LT(clock.now() - Clock::TimePoint{}, 600ms);
@@ -143,10 +140,10 @@ TEST_F(RecordDisplay, FirstRecordDrawnHasLightRedHeaders) {
   writeBytes("LOGBOOK.DAT", record(' ', "zero", "") + record(' ', "second", "1.25") + "E");
   runTo("10");
   const Screen& screen = *display.last;
-  EXPECT_EQ(text(screen, 4, 20, 8), "second  ");
+  EXPECT_EQ(screenText(screen, 4, 20, 8), "second  ");
   EXPECT_EQ(attributeAt(screen, 4, 20), attributeOf(12, 0));
-  EXPECT_EQ(text(screen, 6, 45, 8), "  2 Flts");  // the count of the skipped one goes on
-  EXPECT_EQ(text(screen, 6, 68, 7), "    1.3");   // 1.25 rounds half up
+  EXPECT_EQ(screenText(screen, 6, 45, 8), "  2 Flts");  // the count of the skipped one goes on
+  EXPECT_EQ(screenText(screen, 6, 68, 7), "    1.3");   // 1.25 rounds half up
 }
 
 // A disk that fails after record k has been shown: the report comes over
@@ -182,7 +179,7 @@ TEST_F(Converter, AFailureInTheScanIsReportedOverTheLastRecordShown) {
       const char* countCell = nullptr;
       std::optional<Screen> atFault;
       void present(const Screen& screen) override {
-        if (atFault || text(screen, 6, 45, 8) != countCell) return;
+        if (atFault || screenText(screen, 6, 45, 8) != countCell) return;
         atFault = screen;
         failNextPosixCall(PosixCall::kWrite, EIO, 1000);
       }
@@ -198,8 +195,8 @@ TEST_F(Converter, AFailureInTheScanIsReportedOverTheLastRecordShown) {
 
     ASSERT_TRUE(atFault);
     EXPECT_TRUE(form.screen().cells() == atFault->cells());
-    EXPECT_EQ(text(form.screen(), 4, 20, 8), c.date);
-    EXPECT_EQ(text(form.screen(), 23, 25, 10), std::string(10, ' '));
+    EXPECT_EQ(screenText(form.screen(), 4, 20, 8), c.date);
+    EXPECT_EQ(screenText(form.screen(), 23, 25, 10), std::string(10, ' '));
     std::string made;
     for (std::size_t i = 0; i < c.convertedBefore; ++i) made += converted(records[i]);
     EXPECT_EQ(readBytes("temp.DAT"), made + emptySlots(10 - c.convertedBefore));

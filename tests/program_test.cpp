@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/logbook_records.h"
 #include "support/program_run.h"
 #include "support/pty_harness.h"
 
@@ -155,13 +156,7 @@ TEST_F(Program, ConvertsTheSampleLogbook) {
   const std::string old = examplesFile("LOGBOOK.DAT");
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), old);
   EXPECT_EQ(folder.read("VELM.CFG"), " 20 \r\n");
-  std::string expected;
-  for (std::size_t slot = 0; slot < 8; ++slot) {
-    const std::string record = old.substr(slot * 190, 190);
-    if (record[0] == 'D') continue;
-    expected += "F" + record.substr(1);
-  }
-  while (expected.size() < 20 * 190) expected += "E" + std::string(189, '\0');
+  const std::string expected = testing::convertedLogbook(old, 20);
   EXPECT_EQ(folder.read("temp.DAT"), expected);
 
   pty.sendKeys("\x1bOP");  // F1: a key without a character ends the wait too

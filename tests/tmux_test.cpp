@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/logbook_records.h"
 #include "support/program_run.h"
 
 namespace lbc {
@@ -104,13 +105,7 @@ TEST(Tmux, ConvertsTheSampleLogbookInATmuxPane) {
   ASSERT_TRUE(tmux.waitForExit()) << tmux.capture();
 
   const std::string old = testing::examplesFile("LOGBOOK.DAT");
-  std::string expected;
-  for (std::size_t slot = 0; slot < 8; ++slot) {
-    const std::string record = old.substr(slot * 190, 190);
-    if (record[0] == 'D') continue;
-    expected += "F" + record.substr(1);
-  }
-  while (expected.size() < 20 * 190) expected += "E" + std::string(189, '\0');
+  const std::string expected = testing::convertedLogbook(old, 20);
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), expected);
   EXPECT_EQ(folder.read("VELM.CFG"), " 20 \r\n");
   EXPECT_FALSE(folder.exists("temp.DAT"));

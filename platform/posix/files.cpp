@@ -160,19 +160,6 @@ void ignoreFileSizeSignal() {
   (void)ignored;
 }
 
-FileCall openCallFor(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::kUpdate:
-    case OpenMode::kCreateEmpty:
-      return FileCall::kOpenUpdate;
-    case OpenMode::kReadExisting:
-      return FileCall::kOpenRead;
-    case OpenMode::kWriteReplace:
-      return FileCall::kOpenWrite;
-  }
-  return FileCall::kOpenUpdate;
-}
-
 struct OpenAttempt {
   int flags;
   FileAccess access;

@@ -127,19 +127,6 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
   raiseWindowsError(code, call, site);
 }
 
-FileCall openCallFor(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::kUpdate:
-    case OpenMode::kCreateEmpty:
-      return FileCall::kOpenUpdate;
-    case OpenMode::kReadExisting:
-      return FileCall::kOpenRead;
-    case OpenMode::kWriteReplace:
-      return FileCall::kOpenWrite;
-  }
-  return FileCall::kOpenUpdate;
-}
-
 struct OpenAttempt {
   DWORD desiredAccess;
   FileAccess access;

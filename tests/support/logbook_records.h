@@ -45,4 +45,19 @@ inline std::string slots(const std::vector<std::string>& records, std::size_t ca
   return file;
 }
 
+// What the conversion makes of the old logbook `old` with `capacity` slots,
+// by the record rules alone: each record up to the first "E" slot or the end
+// of the file (a partial last one padded with zero bytes), "D" records left
+// out, the rest marked "F"; then empty slots.
+inline std::string convertedLogbook(const std::string& old, std::size_t capacity) {
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at < old.size(); at += kRecordBytes) {
+    std::string record = old.substr(at, kRecordBytes);
+    record.resize(kRecordBytes, '\0');
+    if (record[0] == 'E') break;
+    if (record[0] != 'D') records.push_back(converted(record));
+  }
+  return slots(records, capacity);
+}
+
 }  // namespace lbc::testing
