@@ -26,6 +26,12 @@ struct WindowSize {
   int columns = 0;
 };
 
+// A place in the terminal's window, 1-based.
+struct WindowPlace {
+  int row = 0;
+  int column = 0;
+};
+
 class Terminal {
  public:
   // Standard output when it is a terminal, else the controlling terminal
@@ -40,6 +46,9 @@ class Terminal {
   int fd() const { return fd_; }
   // Null when the terminal does not tell (a size of 0 by 0).
   std::optional<WindowSize> windowSize() const;
+  // Where the cursor stands, when the terminal tells it without being asked
+  // through its bytes (the Windows console); nullopt: ask it that way.
+  std::optional<WindowPlace> cursorPlace() const;
   // Writes all of `bytes` in as few writes as the terminal takes.
   void write(std::string_view bytes);
 

@@ -38,7 +38,31 @@ struct ConvertedFiles {
   std::string logbook;
   std::string capacity;
   bool scratchLeft = true;
+  std::string titleScreen;  // as pictureOf gives them
+  std::string lastForm;
 };
+
+// Every row's text and, under it, each cell's colours as the terminal's
+// palette entries (foreground and background as two hex digits), and the
+// cursor: one text to compare two terminals by. Wine's console sends the
+// console's grey on black as the terminal's default colours, so the default
+// counts as grey (7) on black (0).
+std::string pictureOf(const VtermScreen& screen) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string picture;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    picture += screen.rowText(row) + "\n";
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const auto foreground = screen.foregroundIndex(row, column);
+      const auto background = screen.backgroundIndex(row, column);
+      picture += kHex[foreground.value_or(7) & 15];
+      picture += kHex[background.value_or(0) & 15];
+    }
+    picture += "\n";
+  }
+  return picture + "cursor " + std::to_string(screen.cursorRow()) + "," +
+         std::to_string(screen.cursorColumn()) + "\n";
+}
 
 ConvertedFiles convertSample(std::vector<std::string> argv, std::chrono::milliseconds limit) {
   ScratchFolder folder;
@@ -51,22 +75,27 @@ ConvertedFiles convertSample(std::vector<std::string> argv, std::chrono::millise
   options.environment = {{"LOGBOOK_CONVERT_SOUND", "off"}};
   PtyHarness pty(options);
   ConvertedFiles files;
-  // The title screen, with the cursor on the default answer.
+  // The title screen, with the cursor on the default answer, and the
+  // terminal no longer echoing: Wine's console takes the terminal into raw
+  // mode only after the first frame, and a key typed before would be echoed.
   // Each step waits only when the one before it was seen.
   if (!pty.waitFor(
           [](const VtermScreen& s) {
             return s.rowText(15).find("Y/N <N>") != std::string::npos && s.cursorRow() == 15 &&
                    s.cursorColumn() == 55;
           },
-          limit, "the title screen with the cursor on the N")) {
+          limit, "the title screen with the cursor on the N") ||
+      !pty.waitForRawMode(limit)) {
     return files;
   }
+  files.titleScreen = pictureOf(pty.screen());
   pty.sendKeys("y");
   if (!pty.waitForText("Y/N <y>", limit)) return files;
   pty.sendKeys("\r");
   if (!pty.waitForText("How many flight records do you want-->10000", limit)) return files;
   pty.sendKeys("20\r");
   if (!pty.waitForText(" 7 Flight records converted! ..... press any key", limit)) return files;
+  files.lastForm = pictureOf(pty.screen());
   pty.sendKeys("x");
   EXPECT_EQ(pty.waitForExit(limit), 0);
   EXPECT_TRUE(pty.screen().rowText(1).starts_with("VELM.CFG file created for  20  flight records"))
@@ -87,6 +116,8 @@ TEST(WindowsProgram, ConvertsTheSampleLikeTheLinuxBuild) {
   EXPECT_EQ(windows.capacity, linux.capacity);
   EXPECT_EQ(windows.capacity, " 20 \r\n");
   EXPECT_FALSE(windows.scratchLeft);
+  EXPECT_EQ(windows.titleScreen, linux.titleScreen);
+  EXPECT_EQ(windows.lastForm, linux.lastForm);
 }
 
 }  // namespace

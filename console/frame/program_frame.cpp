@@ -237,6 +237,13 @@ std::string enterRawModes(const Terminal* terminal, const StandardStreams& strea
 // its cursor's shape, to be put back at the end (and after a crash).
 TerminalAnswers askTheTerminal(Terminal* terminal) {
   if (!terminal) return {};
+  if (const auto place = terminal->cursorPlace()) {
+    // It tells without being asked, and keeps its cursor's shape itself.
+    TerminalAnswers answers;
+    answers.cursorRow = place->row;
+    answers.cursorColumn = place->column;
+    return answers;
+  }
   const TerminalAnswers answers = askTerminal(*terminal, kAnswerLimit);
   setEmergencyBytes(emergencyBytes(answers.cursorShape));
   return answers;

@@ -94,6 +94,9 @@ std::optional<WindowSize> Terminal::windowSize() const {
   return WindowSize{size.ws_row, size.ws_col};
 }
 
+// A terminal answers where its cursor is only in its byte stream.
+std::optional<WindowPlace> Terminal::cursorPlace() const { return std::nullopt; }
+
 void Terminal::write(std::string_view bytes) { writeAll(fd_, bytes); }
 
 bool writeAll(int fd, std::string_view bytes) {

@@ -1,6 +1,11 @@
 // The Windows console as the program's terminal: output through WriteConsoleW
 // with virtual-terminal processing, so the renderer's frames are shown as
-// they are; keys from ReadConsoleInputW as key events with their scan codes;
+// they are; on a console that takes the flag but shows the sequences as text
+// (Wine's console, found by a probe at the start) or refuses it (the console
+// of Windows before 10), the bytes are played onto the console's cells by
+// VtCellPlayer and written with WriteConsoleOutputW instead, with the cursor
+// placed and shaped by the console's own calls. Keys from ReadConsoleInputW
+// as key events with their scan codes;
 // every wait blocking in WaitForMultipleObjects. Descriptors 0 and 1 stand
 // for the standard handles, kConsoleOutput for the console opened when
 // standard output is redirected. A redirected standard input is read by a
@@ -9,12 +14,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/restore.h"
 #include "platform/signals.h"
+#include "platform/vt_cell_player.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/wide_text.h"
 
@@ -67,6 +75,119 @@ void putConsoleBack() noexcept {
     SetConsoleCursorInfo(saved.output, &saved.cursor);
   }
   if (saved.inputSaved) SetConsoleMode(saved.input, saved.inputMode);
+}
+
+// -- a console that does not act on VT sequences -------------------------------
+
+std::vector<ConsoleCell> readWindowCells(HANDLE handle, const SMALL_RECT& window) {
+  const SHORT rows = static_cast<SHORT>(window.Bottom - window.Top + 1);
+  const SHORT columns = static_cast<SHORT>(window.Right - window.Left + 1);
+  std::vector<CHAR_INFO> read(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+  SMALL_RECT area = window;
+  std::vector<ConsoleCell> cells;
+  if (ReadConsoleOutputW(handle, read.data(), {columns, rows}, {0, 0}, &area) == 0) return cells;
+  cells.reserve(read.size());
+  for (const CHAR_INFO& cell : read) {
+    cells.push_back({static_cast<char16_t>(cell.Char.UnicodeChar), cell.Attributes});
+  }
+  return cells;
+}
+
+// The player over one console screen buffer, following its window.
+class CellConsole {
+ public:
+  CellConsole(HANDLE handle, const CONSOLE_SCREEN_BUFFER_INFO& information, DWORD cursorSize)
+      : handle_(handle),
+        window_(information.srWindow),
+        startCursorSize_(cursorSize),
+        player_(rowsOf(window_), columnsOf(window_), readWindowCells(handle, window_),
+                information.dwCursorPosition.Y - window_.Top,
+                information.dwCursorPosition.X - window_.Left, information.wAttributes) {}
+
+  HANDLE handle() const { return handle_; }
+
+  bool show(std::string_view bytes) {
+    CONSOLE_SCREEN_BUFFER_INFO information{};
+    if (GetConsoleScreenBufferInfo(handle_, &information) == 0) return false;
+    const SMALL_RECT window = information.srWindow;
+    if (window.Left != window_.Left || window.Top != window_.Top || window.Right != window_.Right ||
+        window.Bottom != window_.Bottom) {
+      window_ = window;
+      player_.retake(rowsOf(window_), columnsOf(window_), readWindowCells(handle_, window_),
+                     information.dwCursorPosition.Y - window_.Top,
+                     information.dwCursorPosition.X - window_.Left);
+    }
+    player_.play(bytes);
+    bool shown = true;
+    for (const auto& change : player_.takeChanges()) {
+      std::vector<CHAR_INFO> cells;
+      for (int column = change.first; column <= change.last; ++column) {
+        const ConsoleCell& cell = player_.cell(change.row, column);
+        CHAR_INFO out{};
+        out.Char.UnicodeChar = static_cast<WCHAR>(cell.character);
+        out.Attributes = cell.attributes;
+        cells.push_back(out);
+      }
+      const SHORT row = static_cast<SHORT>(window_.Top + change.row);
+      SMALL_RECT area{static_cast<SHORT>(window_.Left + change.first), row,
+                      static_cast<SHORT>(window_.Left + change.last), row};
+      shown = WriteConsoleOutputW(handle_, cells.data(), {static_cast<SHORT>(cells.size()), 1},
+                                  {0, 0}, &area) != 0 &&
+              shown;
+    }
+    for (int bells = player_.takeBells(); bells > 0; --bells) {
+      DWORD written = 0;
+      WriteConsoleW(handle_, L"\a", 1, &written, nullptr);  // rung, the cursor kept
+    }
+    SetConsoleCursorPosition(handle_, {static_cast<SHORT>(window_.Left + player_.cursorColumn()),
+                                       static_cast<SHORT>(window_.Top + player_.cursorRow())});
+    CONSOLE_CURSOR_INFO cursor{};
+    cursor.bVisible = player_.cursorVisible() ? TRUE : FALSE;
+    cursor.dwSize = sizeOfShape(player_.cursorShape());
+    SetConsoleCursorInfo(handle_, &cursor);
+    return shown;
+  }
+
+ private:
+  static int rowsOf(const SMALL_RECT& window) { return window.Bottom - window.Top + 1; }
+  static int columnsOf(const SMALL_RECT& window) { return window.Right - window.Left + 1; }
+
+  // The height of the cursor in percent of the cell for a DECSCUSR shape.
+  DWORD sizeOfShape(std::optional<int> shape) const {
+    if (!shape || *shape == 0) return startCursorSize_;
+    return *shape <= 2 ? 100 : 25;  // a block, else an underline or a bar
+  }
+
+  HANDLE handle_;
+  SMALL_RECT window_;
+  DWORD startCursorSize_;
+  VtCellPlayer player_;
+};
+
+std::optional<CellConsole> cellConsole;
+
+// Whether the console acts on VT sequences: a harmless one (default colours)
+// is written at the window's top left; a console that shows it as text moves
+// its cursor, and gets the cells it covered back.
+bool actsOnSequences(HANDLE handle) {
+  CONSOLE_SCREEN_BUFFER_INFO before{};
+  if (GetConsoleScreenBufferInfo(handle, &before) == 0) return false;
+  const COORD probeAt{before.srWindow.Left, before.srWindow.Top};
+  CHAR_INFO covered[4]{};
+  SMALL_RECT area{probeAt.X, probeAt.Y, static_cast<SHORT>(probeAt.X + 3), probeAt.Y};
+  const bool read = ReadConsoleOutputW(handle, covered, {4, 1}, {0, 0}, &area) != 0;
+  SetConsoleCursorPosition(handle, probeAt);
+  DWORD written = 0;
+  WriteConsoleW(handle, L"\x1b[0m", 4, &written, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO after{};
+  GetConsoleScreenBufferInfo(handle, &after);
+  const bool acts = after.dwCursorPosition.X == probeAt.X && after.dwCursorPosition.Y == probeAt.Y;
+  if (!acts && read) {
+    area = {probeAt.X, probeAt.Y, static_cast<SHORT>(probeAt.X + 3), probeAt.Y};
+    WriteConsoleOutputW(handle, covered, {4, 1}, {0, 0}, &area);
+  }
+  SetConsoleCursorPosition(handle, before.dwCursorPosition);
+  return acts;
 }
 
 LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
@@ -136,6 +257,7 @@ bool isTerminal(int fd) {
 
 bool writeAll(int fd, std::string_view bytes) {
   const HANDLE handle = handleFor(fd);
+  if (cellConsole && cellConsole->handle() == handle) return cellConsole->show(bytes);
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode) != 0) {
     const std::wstring wide = toWide(bytes);
@@ -190,6 +312,16 @@ std::optional<WindowSize> Terminal::windowSize() const {
   return WindowSize{rows, columns};
 }
 
+std::optional<WindowPlace> Terminal::cursorPlace() const {
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (GetConsoleScreenBufferInfo(handleFor(fd_), &information) == 0) return std::nullopt;
+  const SMALL_RECT& window = information.srWindow;
+  const int row = information.dwCursorPosition.Y - window.Top + 1;
+  const int column = information.dwCursorPosition.X - window.Left + 1;
+  return WindowPlace{std::clamp(row, 1, window.Bottom - window.Top + 1),
+                     std::clamp(column, 1, window.Right - window.Left + 1)};
+}
+
 void Terminal::write(std::string_view bytes) { writeAll(fd_, bytes); }
 
 bool enterRawMode(int fd, std::string) {
@@ -219,10 +351,18 @@ bool enterRawMode(int fd, std::string) {
       SetConsoleCursorInfo(before.output, &before.cursor);
     });
     SetConsoleOutputCP(CP_UTF8);
-    if (SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
-                                   DISABLE_NEWLINE_AUTO_RETURN) == 0 &&
-        SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
-      return false;
+    const bool takesSequences =
+        SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
+                                   DISABLE_NEWLINE_AUTO_RETURN) != 0 ||
+        SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    if (!takesSequences || !actsOnSequences(handle)) {
+      // Processed output still rings the bell; no wrap, since cells are
+      // written whole, with the cursor placed apart.
+      SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT);
+      CONSOLE_SCREEN_BUFFER_INFO information{};
+      if (GetConsoleScreenBufferInfo(handle, &information) == 0) return false;
+      cellConsole.emplace(handle, information, saved.cursor.dwSize);
+      registerUndo([] { cellConsole.reset(); });
     }
   }
   SetUnhandledExceptionFilter(onCrash);

@@ -225,6 +225,21 @@ bool PtyHarness::waitForText(std::string_view utf8, milliseconds limit) {
                  "the text \"" + std::string(utf8) + "\"");
 }
 
+bool PtyHarness::waitForRawMode(milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    pump(milliseconds(0));
+    const auto modes = terminalModes();
+    if (modes && (modes->c_lflag & ECHO) == 0) return true;
+    if (!running() && terminalClosed_) break;
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+    if (left <= milliseconds(0)) break;
+    pump(std::min(left, milliseconds(20)));
+  }
+  fail("the terminal in raw mode");
+  return false;
+}
+
 std::optional<int> PtyHarness::pressUntilExit(std::string_view key, milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   while (running() && Clock::now() < deadline) {

@@ -66,6 +66,10 @@ class PtyHarness {
                                     std::chrono::milliseconds limit = kDefaultLimit);
   // Waits for `utf8` to appear on some row.
   bool waitForText(std::string_view utf8, std::chrono::milliseconds limit = kDefaultLimit);
+  // Takes in the program's output until the terminal no longer echoes what is
+  // typed (the program has its keyboard in raw mode). A change of modes sends
+  // no byte, so they are looked at every 20 ms.
+  bool waitForRawMode(std::chrono::milliseconds limit = kDefaultLimit);
 
   // Waits for the program to end and takes in all it wrote. The exit code,
   // or 128 plus the signal number when a signal ended it; nullopt (and a
