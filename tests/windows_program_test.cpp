@@ -5,12 +5,17 @@
 // byte for byte. Runs when LBC_WINDOWS_PROGRAM names the .exe (scripts/test
 // sets it, with a Wine prefix made once for the whole run).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/program_run.h"
 #include "support/pty_harness.h"
@@ -22,15 +27,11 @@ using testing::PtyHarness;
 using testing::PtyOptions;
 using testing::VtermScreen;
 
+using testing::examplesFile;
 using testing::ScratchFolder;
 
 // Wine's first window of a run takes its time even in a prepared prefix.
 constexpr std::chrono::milliseconds kWineLimit{60000};
-
-std::string examplesFile(const char* name) {
-  std::ifstream in(std::filesystem::path(LBC_EXAMPLES_DIR) / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Converts the sample logbook in a fresh folder with `argv`, keeping 20
 // slots; returns the folder's files after the run.
@@ -44,7 +45,7 @@ struct ConvertedFiles {
 
 // Every row's text and, under it, each cell's colours as the terminal's
 // palette entries (foreground and background as two hex digits), and the
-// cursor: one text to compare two terminals by. Wine's console sends the
+// cursor's place: one text to compare two terminals by. Wine's console sends the
 // console's grey on black as the terminal's default colours, so the default
 // counts as grey (7) on black (0).
 std::string pictureOf(const VtermScreen& screen) {
@@ -60,8 +61,33 @@ std::string pictureOf(const VtermScreen& screen) {
     }
     picture += "\n";
   }
+  // Whether the cursor is shown is left out: Wine's console hides it while it
+  // redraws and shows it as it sees fit.
   return picture + "cursor " + std::to_string(screen.cursorRow()) + "," +
          std::to_string(screen.cursorColumn()) + "\n";
+}
+
+// Whether `text` is on the screen with the cursor (shown or not) just after
+// it, as when the program waits for a key after writing it.
+bool cursorJustAfter(const VtermScreen& screen, std::string_view text) {
+  const std::string row = screen.rowText(screen.cursorRow());
+  const auto at = row.find(text);
+  if (at == std::string::npos) return false;
+  // Columns count characters, not the bytes of their UTF-8.
+  const std::string_view before = std::string_view(row).substr(0, at + text.size());
+  const auto columns =
+      std::count_if(before.begin(), before.end(), [](char byte) { return (byte & 0xC0) != 0x80; });
+  return screen.cursorColumn() == columns + 1;
+}
+
+// A report's place without the code's load place, which differs between
+// builds (and runs): "at address SSSS:OOOO" keeps only OOOO.
+std::string withoutLoadPlace(std::string picture) {
+  static constexpr std::string_view kAt = "at address ";
+  for (auto at = picture.find(kAt); at != std::string::npos; at = picture.find(kAt, at + 1)) {
+    picture.replace(at + kAt.size(), 4, "SSSS");
+  }
+  return picture;
 }
 
 ConvertedFiles convertSample(std::vector<std::string> argv, std::chrono::milliseconds limit) {
@@ -94,7 +120,13 @@ ConvertedFiles convertSample(std::vector<std::string> argv, std::chrono::millise
   pty.sendKeys("\r");
   if (!pty.waitForText("How many flight records do you want-->10000", limit)) return files;
   pty.sendKeys("20\r");
-  if (!pty.waitForText(" 7 Flight records converted! ..... press any key", limit)) return files;
+  if (!pty.waitFor(
+          [](const VtermScreen& s) {
+            return cursorJustAfter(s, " 7 Flight records converted! ..... press any key");
+          },
+          limit, "the end of the conversion, the cursor after its text")) {
+    return files;
+  }
   files.lastForm = pictureOf(pty.screen());
   pty.sendKeys("x");
   EXPECT_EQ(pty.waitForExit(limit), 0);
@@ -118,6 +150,141 @@ TEST(WindowsProgram, ConvertsTheSampleLikeTheLinuxBuild) {
   EXPECT_FALSE(windows.scratchLeft);
   EXPECT_EQ(windows.titleScreen, linux.titleScreen);
   EXPECT_EQ(windows.lastForm, linux.lastForm);
+}
+
+// What the program refuses, the Windows build refuses alike: the same
+// report on the same screen, the same exit status, the logbook untouched.
+struct Refusal {
+  const char* what;
+  std::function<void(const ScratchFolder&)> prepare{};  // after the sample files
+  // Each: the text to wait for on the screen, then the keys to type.
+  std::vector<std::pair<std::string, std::string>> steps{};
+  int rows = kScreenRows;
+  std::optional<std::string> keysFromFile{};  // standard input: this file
+  int status = 0;
+  std::string message;  // a row starts with it
+  // The converted logbook stays in temp.DAT, and VELM.CFG is written, when
+  // only the old logbook's delete is refused.
+  bool leavesNewLogbook = false;
+  // The Linux build's run is the oracle for the screen; not where it is
+  // run as root, who may write a read-only file.
+  bool linuxAlike = true;
+};
+
+struct RefusalOutcome {
+  std::optional<int> status;
+  std::string picture;
+  std::string logbook;
+  bool scratchLeft = false;
+  bool capacityLeft = false;
+};
+
+RefusalOutcome refuse(const Refusal& refusal, std::vector<std::string> argv,
+                      std::chrono::milliseconds limit) {
+  ScratchFolder folder;
+  testing::writeExamples(folder);
+  if (refusal.prepare) refusal.prepare(folder);
+  PtyOptions options;
+  options.argv = std::move(argv);
+  options.workingDirectory = folder.path();
+  options.environment = {{"LOGBOOK_CONVERT_SOUND", "off"}};
+  options.rows = refusal.rows;
+  if (refusal.keysFromFile) {
+    folder.write("keys.txt", *refusal.keysFromFile);
+    options.stdinFile = folder.path() / "keys.txt";
+  }
+  PtyHarness pty(options);
+  RefusalOutcome outcome;
+  bool typed = true;
+  if (!refusal.steps.empty())
+    typed = pty.waitForText("Y/N <N>", limit) && pty.waitForRawMode(limit);
+  for (const auto& [text, keys] : refusal.steps) {
+    if (!typed || !pty.waitForText(text, limit)) {
+      typed = false;
+      break;
+    }
+    pty.sendKeys(keys);
+  }
+  if (!typed) return outcome;
+  if (refusal.message.starts_with("Error during runtime initialization") || refusal.keysFromFile) {
+    outcome.status = pty.waitForExit(limit);
+  } else {
+    if (!pty.waitFor(
+            [](const VtermScreen& s) {
+              return cursorJustAfter(s, "Hit any key to return to system");
+            },
+            limit, "the report's key wait")) {
+      return outcome;
+    }
+    outcome.picture = pictureOf(pty.screen());
+    outcome.status = pty.pressUntilExit("x", limit);
+  }
+  if (outcome.picture.empty()) outcome.picture = pictureOf(pty.screen());
+  bool reported = false;
+  for (int row = 1; row <= pty.screen().rows(); ++row) {
+    reported |= pty.screen().rowText(row).starts_with(refusal.message);
+  }
+  EXPECT_TRUE(reported) << refusal.what << ": no row starts with \"" << refusal.message << "\"\n"
+                        << pty.screen().dump();
+  outcome.logbook = folder.read("LOGBOOK.DAT");
+  outcome.scratchLeft = folder.exists("temp.DAT");
+  outcome.capacityLeft = folder.exists("VELM.CFG");
+  return outcome;
+}
+
+TEST(WindowsProgram, RefusesWhatTheLinuxBuildRefuses) {
+  const char* windowsProgram = std::getenv("LBC_WINDOWS_PROGRAM");
+  if (!windowsProgram || !*windowsProgram) GTEST_SKIP() << "LBC_WINDOWS_PROGRAM is not set";
+  const std::vector<std::pair<std::string, std::string>> toTheCapacity = {{"Y/N <N>", "y\r"},
+                                                                          {"-->10000", "20\r"}};
+  const Refusal refusals[] = {
+      {.what = "no label file",
+       .prepare = [](const ScratchFolder& f) { std::filesystem::remove(f.path() / "CUSTOM.LOG"); },
+       .status = 53,
+       .message = "File not found in module RAZAVIV  at address "},
+      {.what = "a label file cut short",
+       .prepare = [](const ScratchFolder& f) { f.write("CUSTOM.LOG", "one,two"); },
+       .status = 62,
+       .message = "Input past end of file in module RAZAVIV  at "},
+      {.what = "no form image",
+       .prepare = [](const ScratchFolder& f) { std::filesystem::remove(f.path() / "PILOT.BLD"); },
+       .steps = {{"Y/N <N>", "y\r"}},
+       .status = 53,
+       .message = "File not found in module RAZAVIV  at address "},
+      {.what = "a read-only logbook",
+       .prepare =
+           [](const ScratchFolder& f) {
+             std::filesystem::permissions(f.path() / "LOGBOOK.DAT",
+                                          std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+           },
+       .steps = {{"Y/N <N>", "y\r"}, {"-->10000", "20\r"}, {"press any key", "x"}},
+       .status = 75,
+       .message = "Path/File access error in module RAZAVIV  at address ",
+       .leavesNewLogbook = true,
+       .linuxAlike = geteuid() != 0},
+      {.what = "a console of 24 rows",
+       .rows = 24,
+       .status = 1,
+       .message = "Error during runtime initialization"},
+      {.what = "keys from a file that ends at the capacity prompt",
+       .keysFromFile = "y\r12",
+       .status = 62,
+       .message = "Input past end of file in module RAZAVIV  at address "},
+  };
+  for (const Refusal& refusal : refusals) {
+    const RefusalOutcome windows = refuse(refusal, {"/usr/bin/wine", windowsProgram}, kWineLimit);
+    EXPECT_EQ(windows.status, refusal.status) << refusal.what;
+    EXPECT_EQ(windows.logbook, examplesFile("LOGBOOK.DAT")) << refusal.what;
+    EXPECT_EQ(windows.scratchLeft, refusal.leavesNewLogbook) << refusal.what;
+    EXPECT_EQ(windows.capacityLeft, refusal.leavesNewLogbook) << refusal.what;
+    if (refusal.linuxAlike) {
+      const RefusalOutcome linux = refuse(refusal, {LBC_PROGRAM_PATH}, PtyHarness::kDefaultLimit);
+      EXPECT_EQ(linux.status, refusal.status) << refusal.what;
+      EXPECT_EQ(withoutLoadPlace(windows.picture), withoutLoadPlace(linux.picture)) << refusal.what;
+    }
+  }
 }
 
 }  // namespace

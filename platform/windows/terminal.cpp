@@ -154,7 +154,9 @@ class CellConsole {
 
   // The height of the cursor in percent of the cell for a DECSCUSR shape.
   DWORD sizeOfShape(std::optional<int> shape) const {
-    if (!shape || *shape == 0) return startCursorSize_;
+    if (!shape || *shape == 0) {
+      return startCursorSize_ >= 1 && startCursorSize_ <= 100 ? startCursorSize_ : 25;
+    }
     return *shape <= 2 ? 100 : 25;  // a block, else an underline or a bar
   }
 
