@@ -169,19 +169,43 @@ std::string TerminalRenderer::render(const Screen& screen) {
     out += "?25l";
     cursorVisible_ = false;
   }
-  TerminalRenderer penAtHandFirst = *this;
-  std::string frame = drawFrame(screen, DrawingOrder::kRowByRow);
-  std::string other = penAtHandFirst.drawFrame(screen, DrawingOrder::kPenAtHandFirst);
-  if (other.size() < frame.size()) {
-    *this = std::move(penAtHandFirst);
-    frame = std::move(other);
+  const std::vector<std::size_t> changed = changedCells(screen);
+  const auto inPenAtHand = [&](std::size_t i) {
+    return penOf(screen.cells()[i].attribute) == terminal_.pen;
+  };
+  std::string frame;
+  if (std::any_of(changed.begin(), changed.end(), inPenAtHand) &&
+      !std::all_of(changed.begin(), changed.end(), inPenAtHand)) {
+    TerminalRenderer penAtHandFirst = *this;
+    frame = drawFrame(screen, changed, DrawingOrder::kRowByRow);
+    std::string other = penAtHandFirst.drawFrame(screen, changed, DrawingOrder::kPenAtHandFirst);
+    if (other.size() < frame.size()) {
+      *this = std::move(penAtHandFirst);
+      frame = std::move(other);
+    }
+  } else {
+    frame = drawFrame(screen, changed, DrawingOrder::kRowByRow);
   }
   return out + frame;
 }
 
-std::string TerminalRenderer::drawFrame(const Screen& screen, DrawingOrder order) {
+std::vector<std::size_t> TerminalRenderer::changedCells(const Screen& screen) const {
+  std::vector<std::size_t> changed;
+  const Screen::Cells& cells = screen.cells();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (!screen.written(i) || (frontKnown_.test(i) && front_[i] == cells[i])) continue;
+    if (fits(static_cast<int>(i) / kScreenColumns + 1, static_cast<int>(i) % kScreenColumns + 1)) {
+      changed.push_back(i);
+    }
+  }
+  return changed;
+}
+
+std::string TerminalRenderer::drawFrame(const Screen& screen,
+                                        const std::vector<std::size_t>& changed,
+                                        DrawingOrder order) {
   std::string out;
-  drawChangedCells(out, screen, order);
+  drawChangedCells(out, screen, changed, order);
   if (tooSmall() && !noticeShown_) drawSizeNotice(out);
   showCursor(out, screen);
   return out;
@@ -301,19 +325,19 @@ void TerminalRenderer::clearBelowScreen(std::string& out) {
 }
 
 void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen,
+                                        const std::vector<std::size_t>& changed,
                                         DrawingOrder order) {
-  const Screen::Cells& cells = screen.cells();
   const Pen penAtHand = terminal_.pen;
   // In two passes, the first takes only the cells in the pen at hand.
   const bool inTwoPasses = order == DrawingOrder::kPenAtHandFirst;
   for (int pass = inTwoPasses ? 0 : 1; pass < 2; ++pass) {
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const Cell cell = cells[i];
-      if (!screen.written(i) || (frontKnown_.test(i) && front_[i] == cell)) continue;
+    for (const std::size_t i : changed) {
+      const Cell cell = screen.cells()[i];
+      // Sent already, in a gap on the way to another.
+      if (frontKnown_.test(i) && front_[i] == cell) continue;
       if (pass == 0 && !(penOf(cell.attribute) == penAtHand)) continue;
       const int row = static_cast<int>(i) / kScreenColumns + 1;
       const int column = static_cast<int>(i) % kScreenColumns + 1;
-      if (!fits(row, column)) continue;
       approach(out, screen, Place{row, column}, cell.attribute);
       appendCell(out, terminal_, cell);
       front_[i] = cell;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/screen/screen.h"
 #include "console/terminal/glyph_sets.h"
@@ -122,9 +123,13 @@ class TerminalRenderer {
   bool fits(int row, int column) const;
   void drawSizeNotice(std::string& out);
   void clearBelowScreen(std::string& out);
+  // The cells, by index, that the model has and the terminal does not show.
+  std::vector<std::size_t> changedCells(const Screen& screen) const;
   // The changed cells, the size notice and the cursor.
-  std::string drawFrame(const Screen& screen, DrawingOrder order);
-  void drawChangedCells(std::string& out, const Screen& screen, DrawingOrder order);
+  std::string drawFrame(const Screen& screen, const std::vector<std::size_t>& changed,
+                        DrawingOrder order);
+  void drawChangedCells(std::string& out, const Screen& screen,
+                        const std::vector<std::size_t>& changed, DrawingOrder order);
   // Takes the terminal to the cell at `target` in the pen of `attribute`,
   // ready to draw it: by the cheaper of a cursor move and sending again the
   // cells before it on its row.
