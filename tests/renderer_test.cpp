@@ -27,17 +27,27 @@ int countOf(std::string_view haystack, std::string_view needle) {
   return count;
 }
 
-// Cursor moves (CSI row;column H and CSI H) in the renderer's output.
+// Cursor moves in the renderer's output: each run of CSI cursor sequences
+// (A, B, C, D, G, H, d) and CR, LF, BS counts once.
 int cursorMovesIn(std::string_view bytes) {
   int moves = 0;
-  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
-       at = bytes.find("\x1b[", at + 2)) {
-    std::size_t end = at + 2;
-    while (end < bytes.size() &&
-           (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) {
+  bool inMove = false;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = at + 1;
+    bool positioning = bytes[at] == '\r' || bytes[at] == '\n' || bytes[at] == '\b';
+    if (bytes.substr(at, 2) == "\x1b[") {
+      end = at + 2;
+      while (end < bytes.size() &&
+             (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) {
+        ++end;
+      }
+      positioning = end < bytes.size() &&
+                    std::string_view("ABCDGHd").find(bytes[end]) != std::string_view::npos;
       ++end;
     }
-    if (end < bytes.size() && bytes[end] == 'H') ++moves;
+    if (positioning && !inMove) ++moves;
+    inMove = positioning;
+    at = end;
   }
   return moves;
 }
@@ -184,7 +194,7 @@ TEST(Renderer, CursorSequencesOnlyWhenTheyChange) {
   EXPECT_EQ(renderer.render(model), "\x1b[2 q") << "only the shape changed";
 
   model.placeCursor(10, 11);
-  EXPECT_EQ(renderer.render(model), "\x1b[10;11H") << "only the place changed";
+  EXPECT_EQ(renderer.render(model), "\x1b[C") << "only the place changed, one to the right";
 
   model.setCursorShape(CursorShape::kHidden);
   EXPECT_EQ(renderer.render(model), "\x1b[?25l");
@@ -223,6 +233,52 @@ TEST(Renderer, IncrementalUpdateSendsOnlyChangedCells) {
   EXPECT_NE(update.find("ABC"), std::string::npos) << "neighbours follow each other";
   EXPECT_LT(update.size(), 40u) << update;
   EXPECT_EQ(renderer.render(model), "");
+}
+
+// After a cell in the terminal's last column the terminal waits to wrap, and
+// where its cursor stands differs from one terminal to another (an emulator
+// like libvterm cannot tell): the next cell, or the cursor, is placed by an
+// absolute move, never by one relative to a place that is not known.
+TEST(Renderer, AfterTheLastColumnTheNextPlaceIsAbsolute) {
+  const struct {
+    const char* name;
+    int columns;  // of the terminal
+    int nextRow;  // of the cell after 'Z' at row 5 in the last column; 0: none
+    int nextColumn;
+    int cursorRow;  // shown there at the end
+    int cursorColumn;
+  } cases[] = {
+      {"the start of the next row", 80, 6, 1, 6, 2},
+      {"further on in the next row", 80, 6, 4, 6, 5},
+      {"the cursor on the cell itself", 80, 0, 0, 5, 80},
+      {"the cursor past the end of the row", 80, 0, 0, 5, 81},
+      {"a terminal of 60 columns, the next row", 60, 6, 1, 6, 2},
+      {"a terminal of 60 columns, the cursor there", 60, 0, 0, 5, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen model;
+    model.setCursorShape(CursorShape::kBlock);
+    model.placeCursor(5, 1);
+    TerminalRenderer renderer;
+    renderer.setTerminalSize(kScreenRows, c.columns);
+    renderer.render(model);
+
+    model.setCell(5, c.columns, Cell{'Z', 0x07});
+    if (c.nextRow != 0) model.setCell(c.nextRow, c.nextColumn, Cell{'Y', 0x1E});
+    model.placeCursor(c.cursorRow, c.cursorColumn);
+    const std::string update = renderer.render(model);
+    const std::size_t z = update.find('Z');
+    ASSERT_NE(z, std::string::npos) << update;
+    const std::string after = update.substr(z + 1);
+    std::size_t end = 2;
+    while (end < after.size() &&
+           (std::isdigit(static_cast<unsigned char>(after[end])) || after[end] == ';')) {
+      ++end;
+    }
+    EXPECT_TRUE(after.starts_with("\x1b[") && end < after.size() && after[end] == 'H')
+        << "after Z: " << after;
+  }
 }
 
 TEST(Renderer, SameColoursAreNotSentAgain) {

@@ -3,7 +3,9 @@
 // Every sequence it sends (CSI is ESC [):
 //   CSI 0 m                   default colours, no blink (first in a full repaint,
 //                             before clearing below the model, and in the restore)
-//   CSI Ps;...;Ps m           colours and blink, only the parts that change:
+//   CSI Ps;...;Ps m           colours and blink, only the parts that change, or
+//                             all of them after a 0 where that is shorter:
+//                               0           reset
 //                               5 / 25      blink on / off
 //                               30-37       foreground, PC colours 0-7
 //                               90-97       foreground, PC colours 8-15
@@ -12,8 +14,21 @@
 //                               48;2;r;g;b  background, 24-bit (true-colour mode)
 //   CSI H                     cursor home (full repaint)
 //   CSI 2 J                   erase the whole terminal screen (full repaint)
-//   CSI row;column H          cursor to a cell, only before a cell that does not
-//                             follow the one just written, and to show the cursor
+//   the shortest of these cursor moves, to a cell that does not follow the
+//   one just written (unless sending the cells in between again is shorter)
+//   and to show the cursor:
+//     CSI row;column H        absolute (CSI row H for column 1, CSI H for 1,1);
+//                             the only one while the cursor's place is not
+//                             known, as after the last column, where terminals
+//                             differ
+//     CSI n A / CSI n B       up / down n rows (n left off when 1)
+//     CSI row d               to a row, the column kept
+//     CSI n C / CSI n D       right / left n columns (n left off when 1)
+//     BS                      left one column, once per column
+//     CSI column G            to a column of the row (CSI G for column 1)
+//     CR                      to column 1
+//     CR LF                   to column 1 of the next row; never from the
+//                             terminal's last row, so nothing scrolls
 //   CSI 26;1H  CSI J          erase the terminal's rows below the model after a clear
 //   CSI ? 25 l / CSI ? 25 h   hide / show the cursor
 //   CSI 4 SP q / CSI 2 SP q   underline / block cursor
@@ -26,9 +41,9 @@
 //   ESC ( 0 / ESC ( B         the DEC line-drawing set / ASCII, for box drawing
 //                             on a terminal that does not take UTF-8 (ESC ( B also
 //                             first in the end sequences there)
-//   CR LF                     restore only: the cursor past the end of a row goes
-//                             on at the start of the next line; and after a
-//                             signal or for a stop, below the last row in use
+//   CR LF                     also in the end sequences: the cursor past the end
+//                             of a row goes on at the start of the next line; and
+//                             after a signal or for a stop, below the last row in use
 // A terminal smaller than 80x25 gets the cells that fit and, on its last row,
 // a notice in plain ASCII that asks for 80x25.
 // Cell bytes are never sent as they are: each goes out as the UTF-8 of its
@@ -57,6 +72,61 @@ void appendParameter(std::string& params, std::string_view parameter) {
 std::string rgbParameter(int selector, Rgb colour) {
   return std::to_string(selector) + ";2;" + std::to_string(colour.red) + ';' +
          std::to_string(colour.green) + ';' + std::to_string(colour.blue);
+}
+
+// CSI n and a final byte; a count of 1 is the default and left off.
+std::string countedSequence(int count, char final) {
+  std::string out(kCsi);
+  if (count != 1) appendNumber(out, count);
+  out += final;
+  return out;
+}
+
+void keepShorter(std::string& best, std::string candidate) {
+  if (candidate.size() < best.size()) best = std::move(candidate);
+}
+
+std::string absoluteMove(int row, int column) {
+  std::string out(kCsi);
+  if (row != 1 || column != 1) appendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    appendNumber(out, column);
+  }
+  out += 'H';
+  return out;
+}
+
+// The cursor to another row, its column kept.
+std::string rowMove(int from, int to) {
+  if (from == to) return "";
+  std::string best = from < to ? countedSequence(to - from, 'B') : countedSequence(from - to, 'A');
+  keepShorter(best, countedSequence(to, 'd'));
+  return best;
+}
+
+// The cursor to another column, its row kept.
+std::string columnMove(int from, int to) {
+  if (from == to) return "";
+  std::string best = to == 1 ? "\r" : countedSequence(to, 'G');
+  if (to > from) {
+    keepShorter(best, countedSequence(to - from, 'C'));
+  } else {
+    keepShorter(best, countedSequence(from - to, 'D'));
+    keepShorter(best, std::string(static_cast<std::size_t>(from - to), '\b'));
+  }
+  return best;
+}
+
+// The shortest way from a known place to another. CR LF goes to the next
+// row only: the target is on the terminal, so the row left is not its last
+// and nothing scrolls.
+std::string relativeMove(int fromRow, int fromColumn, int row, int column) {
+  if (fromRow == row && fromColumn == column) return "";
+  std::string best = absoluteMove(row, column);
+  keepShorter(best, rowMove(fromRow, row) + columnMove(fromColumn, column));
+  if (row == fromRow + 1) keepShorter(best, "\r\n" + columnMove(1, column));
+  return best;
 }
 
 // The lowest row that shows something (a glyph or a coloured background),
@@ -99,7 +169,43 @@ std::string TerminalRenderer::render(const Screen& screen) {
     out += "?25l";
     cursorVisible_ = false;
   }
-  drawChangedCells(out, screen);
+  const std::vector<std::size_t> changed = changedCells(screen);
+  const auto inPenAtHand = [&](std::size_t i) {
+    return penOf(screen.cells()[i].attribute) == terminal_.pen;
+  };
+  std::string frame;
+  if (std::any_of(changed.begin(), changed.end(), inPenAtHand) &&
+      !std::all_of(changed.begin(), changed.end(), inPenAtHand)) {
+    TerminalRenderer penAtHandFirst = *this;
+    frame = drawFrame(screen, changed, DrawingOrder::kRowByRow);
+    std::string other = penAtHandFirst.drawFrame(screen, changed, DrawingOrder::kPenAtHandFirst);
+    if (other.size() < frame.size()) {
+      *this = std::move(penAtHandFirst);
+      frame = std::move(other);
+    }
+  } else {
+    frame = drawFrame(screen, changed, DrawingOrder::kRowByRow);
+  }
+  return out + frame;
+}
+
+std::vector<std::size_t> TerminalRenderer::changedCells(const Screen& screen) const {
+  std::vector<std::size_t> changed;
+  const Screen::Cells& cells = screen.cells();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (!screen.written(i) || (frontKnown_.test(i) && front_[i] == cells[i])) continue;
+    if (fits(static_cast<int>(i) / kScreenColumns + 1, static_cast<int>(i) % kScreenColumns + 1)) {
+      changed.push_back(i);
+    }
+  }
+  return changed;
+}
+
+std::string TerminalRenderer::drawFrame(const Screen& screen,
+                                        const std::vector<std::size_t>& changed,
+                                        DrawingOrder order) {
+  std::string out;
+  drawChangedCells(out, screen, changed, order);
   if (tooSmall() && !noticeShown_) drawSizeNotice(out);
   showCursor(out, screen);
   return out;
@@ -107,18 +213,19 @@ std::string TerminalRenderer::render(const Screen& screen) {
 
 void TerminalRenderer::invalidate() {
   fullRepaintDue_ = true;
-  lineDrawingOn_.reset();
+  terminal_.lineDrawing.reset();
 }
 
-void TerminalRenderer::appendGlyph(std::string& out, std::uint8_t code) {
+void TerminalRenderer::appendGlyph(std::string& out, TerminalState& state,
+                                   std::uint8_t code) const {
   if (glyphs_ == GlyphSet::kUtf8) {
     appendPcGlyph(out, code);
     return;
   }
   const StandIn standIn = standInFor(code, glyphs_);
-  if (lineDrawingOn_ != standIn.lineDrawing) {
+  if (state.lineDrawing != standIn.lineDrawing) {
     out += standIn.lineDrawing ? "\x1b(0" : "\x1b(B";
-    lineDrawingOn_ = standIn.lineDrawing;
+    state.lineDrawing = standIn.lineDrawing;
   }
   out += standIn.character;
 }
@@ -144,15 +251,15 @@ void TerminalRenderer::drawSizeNotice(std::string& out) {
   // Never into the last column of the last row, so that nothing scrolls.
   const auto room = static_cast<std::size_t>(std::max(visibleColumns_ - 1, 0));
   out += kNotice.substr(0, std::min(room, kNotice.size()));
-  terminalCursor_.reset();
+  terminal_.cursor.reset();
   noticeShown_ = true;
 }
 
 void TerminalRenderer::takeOver(std::string& out) {
   out += kCsi;
   out += "0m";
-  pen_ = Pen{};
-  terminalCursor_.reset();
+  terminal_.pen = Pen{};
+  terminal_.cursor.reset();
   frontKnown_.reset();
   cursorVisible_.reset();
   cursorShape_.reset();
@@ -181,7 +288,7 @@ void TerminalRenderer::replayScrolls(std::string& out, const Screen& screen) {
       frontKnown_[i] = frontKnown_[i + kScreenColumns];
     }
     for (std::size_t i = first; i < first + kScreenColumns; ++i) frontKnown_.reset(i);
-    terminalCursor_.reset();
+    terminal_.cursor.reset();
   }
 }
 
@@ -192,8 +299,8 @@ void TerminalRenderer::repaintFrom(std::string& out) {
   out += 'H';
   out += kCsi;
   out += "2J";
-  pen_ = Pen{};
-  terminalCursor_ = Place{1, 1};
+  terminal_.pen = Pen{};
+  terminal_.cursor = Place{1, 1};
   frontKnown_.reset();
   cursorVisible_.reset();
   cursorShape_.reset();
@@ -208,108 +315,148 @@ void TerminalRenderer::clearBelowScreen(std::string& out) {
   out += "26;1H";
   out += kCsi;
   out += 'J';
-  terminalCursor_.reset();
-  // A terminal of exactly 25 rows puts the cursor on row 25 and erases it too.
+  terminal_.cursor.reset();
+  // A terminal of exactly 25 rows puts the cursor on row 25 and erases it too;
+  // a smaller one erases its last row, the notice's.
   for (int i = (kScreenRows - 1) * kScreenColumns; i < kScreenRows * kScreenColumns; ++i) {
     frontKnown_.reset(static_cast<std::size_t>(i));
   }
+  noticeShown_ = false;
 }
 
-void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen) {
-  const Screen::Cells& cells = screen.cells();
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const Cell cell = cells[i];
-    if (!screen.written(i) || (frontKnown_.test(i) && front_[i] == cell)) continue;
-    const int row = static_cast<int>(i) / kScreenColumns + 1;
-    const int column = static_cast<int>(i) % kScreenColumns + 1;
-    if (!fits(row, column)) continue;
-    if (!sendGapInstead(out, screen, row, column)) moveTo(out, row, column);
-    setPen(out, cell.attribute);
-    appendGlyph(out, cell.character);
-    front_[i] = cell;
-    frontKnown_.set(i);
-    // After column 80 the terminal waits to wrap; where it stands then differs
-    // between terminals, so the next cell or the cursor is placed afresh.
-    if (column < visibleColumns_) {
-      terminalCursor_ = Place{row, column + 1};
-    } else {
-      terminalCursor_.reset();
+void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen,
+                                        const std::vector<std::size_t>& changed,
+                                        DrawingOrder order) {
+  const Pen penAtHand = terminal_.pen;
+  // In two passes, the first takes only the cells in the pen at hand.
+  const bool inTwoPasses = order == DrawingOrder::kPenAtHandFirst;
+  for (int pass = inTwoPasses ? 0 : 1; pass < 2; ++pass) {
+    for (const std::size_t i : changed) {
+      const Cell cell = screen.cells()[i];
+      // Sent already, in a gap on the way to another.
+      if (frontKnown_.test(i) && front_[i] == cell) continue;
+      if (pass == 0 && !(penOf(cell.attribute) == penAtHand)) continue;
+      const int row = static_cast<int>(i) / kScreenColumns + 1;
+      const int column = static_cast<int>(i) % kScreenColumns + 1;
+      approach(out, screen, Place{row, column}, cell.attribute);
+      appendCell(out, terminal_, cell);
+      front_[i] = cell;
+      frontKnown_.set(i);
     }
   }
 }
 
-// A short run of unchanged cells before the next changed one on the same row
-// costs fewer bytes sent again than a cursor move over it, when the terminal
-// shows them already in the pen at hand.
-bool TerminalRenderer::sendGapInstead(std::string& out, const Screen& screen, int row, int column) {
-  if (glyphs_ != GlyphSet::kUtf8) return false;  // stand-ins may switch sets on the way
-  if (!terminalCursor_ || terminalCursor_->row != row || terminalCursor_->column >= column) {
+void TerminalRenderer::approach(std::string& out, const Screen& screen, Place target,
+                                std::uint8_t attribute) {
+  TerminalState moved = terminal_;
+  std::string way = cursorMove(moved.cursor, target);
+  moved.cursor = target;
+  appendPen(way, moved, attribute);
+
+  // A short run of cells before the target may cost less sent again, even
+  // with the colour changes it carries, than the move over it.
+  TerminalState resent = terminal_;
+  std::string gap;
+  if (sendGap(gap, resent, screen, target, way.size())) {
+    appendPen(gap, resent, attribute);
+    if (gap.size() < way.size()) {
+      const auto first = static_cast<std::size_t>((target.row - 1) * kScreenColumns);
+      for (int column = terminal_.cursor->column; column < target.column; ++column) {
+        const std::size_t i = first + static_cast<std::size_t>(column - 1);
+        front_[i] = screen.cells()[i];
+        frontKnown_.set(i);
+      }
+      way = std::move(gap);
+      moved = resent;
+    }
+  }
+  out += way;
+  terminal_ = moved;
+}
+
+// Any cell the program has written may be sent again as the model has it;
+// one it has not written is the terminal's own and stays as it is.
+bool TerminalRenderer::sendGap(std::string& out, TerminalState& state, const Screen& screen,
+                               Place target, std::size_t limit) const {
+  if (!state.cursor || state.cursor->row != target.row || state.cursor->column >= target.column) {
     return false;
   }
-  const std::size_t moveLength = 4 + std::to_string(row).size() + std::to_string(column).size();
-  std::string gap;
-  for (int c = terminalCursor_->column; c < column; ++c) {
-    const auto i = static_cast<std::size_t>((row - 1) * kScreenColumns + (c - 1));
-    const Cell cell = screen.cells()[i];
-    if (!screen.written(i) || !frontKnown_.test(i) || !(front_[i] == cell) ||
-        !penShows(cell.attribute)) {
-      return false;
-    }
-    appendPcGlyph(gap, cell.character);
-    if (gap.size() >= moveLength) return false;
+  const auto first = static_cast<std::size_t>((target.row - 1) * kScreenColumns);
+  for (int column = state.cursor->column; column < target.column; ++column) {
+    const std::size_t i = first + static_cast<std::size_t>(column - 1);
+    if (!screen.written(i)) return false;
+    appendCell(out, state, screen.cells()[i]);
+    if (out.size() >= limit) return false;
   }
-  out += gap;
-  terminalCursor_ = Place{row, column};
   return true;
 }
 
-bool TerminalRenderer::penShows(std::uint8_t attribute) const {
-  return pen_.foreground == (attribute & 0x0F) && pen_.background == ((attribute >> 4) & 0x07) &&
-         pen_.blink == ((attribute & 0x80) != 0);
+void TerminalRenderer::appendCell(std::string& out, TerminalState& state, Cell cell) const {
+  appendPen(out, state, cell.attribute);
+  appendGlyph(out, state, cell.character);
+  // After the last column the terminal waits to wrap; where it stands then
+  // differs between terminals, so the next cell or the cursor is placed afresh.
+  if (state.cursor && state.cursor->column < visibleColumns_) {
+    ++state.cursor->column;
+  } else {
+    state.cursor.reset();
+  }
 }
 
-void TerminalRenderer::setPen(std::string& out, std::uint8_t attribute) {
-  const int foreground = attribute & 0x0F;
-  const int background = (attribute >> 4) & 0x07;
-  const bool blink = (attribute & 0x80) != 0;
+std::string TerminalRenderer::penChanges(const Pen& from, const Pen& to) const {
   std::string params;
-  if (blink != pen_.blink) appendParameter(params, blink ? "5" : "25");
-  if (pen_.foreground != foreground) {
+  if (to.blink != from.blink) appendParameter(params, to.blink ? "5" : "25");
+  if (to.foreground != from.foreground) {
+    const int foreground = to.foreground.value_or(7);
     if (trueColour_) {
-      appendParameter(params, rgbParameter(38, kPcPalette[foreground]));
+      appendParameter(params, rgbParameter(38, kPcPalette[static_cast<std::size_t>(foreground)]));
     } else {
       const int ansi = ansiColourOf(foreground);
       appendParameter(params, std::to_string(ansi < 8 ? 30 + ansi : 90 + ansi - 8));
     }
   }
-  if (pen_.background != background) {
-    appendParameter(params, trueColour_ ? rgbParameter(48, kPcPalette[background])
-                                        : std::to_string(40 + ansiColourOf(background)));
+  if (to.background != from.background) {
+    const int background = to.background.value_or(0);
+    appendParameter(params, trueColour_
+                                ? rgbParameter(48, kPcPalette[static_cast<std::size_t>(background)])
+                                : std::to_string(40 + ansiColourOf(background)));
   }
-  if (params.empty()) return;
+  return params;
+}
+
+TerminalRenderer::Pen TerminalRenderer::penOf(std::uint8_t attribute) {
+  return Pen{attribute & 0x0F, (attribute >> 4) & 0x07, (attribute & 0x80) != 0};
+}
+
+// Only the parts that change, or all of them after a reset (CSI 0), which
+// is shorter where it also ends a blink and both colours change.
+void TerminalRenderer::appendPen(std::string& out, TerminalState& state,
+                                 std::uint8_t attribute) const {
+  const Pen wanted = penOf(attribute);
+  if (state.pen == wanted) return;
+  std::string params = penChanges(state.pen, wanted);
+  keepShorter(params, "0;" + penChanges(Pen{}, wanted));
   out += kCsi;
   out += params;
   out += 'm';
-  pen_ = Pen{foreground, background, blink};
+  state.pen = wanted;
 }
 
 void TerminalRenderer::resetPen(std::string& out) {
-  if (pen_.foreground || pen_.background || pen_.blink) {
-    out += kCsi;
-    out += "0m";
-    pen_ = Pen{};
-  }
+  if (terminal_.pen == Pen{}) return;
+  out += kCsi;
+  out += "0m";
+  terminal_.pen = Pen{};
+}
+
+std::string TerminalRenderer::cursorMove(const std::optional<Place>& from, Place to) {
+  return from ? relativeMove(from->row, from->column, to.row, to.column)
+              : absoluteMove(to.row, to.column);
 }
 
 void TerminalRenderer::moveTo(std::string& out, int row, int column) {
-  const Place place{row, column};
-  if (terminalCursor_ == place) return;
-  out += kCsi;
-  appendNumber(out, row);
-  out += ';';
-  appendNumber(out, column);
-  out += 'H';
-  terminalCursor_ = place;
+  out += cursorMove(terminal_.cursor, Place{row, column});
+  terminal_.cursor = Place{row, column};
 }
 
 void TerminalRenderer::showCursor(std::string& out, const Screen& screen) {

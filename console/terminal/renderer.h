@@ -1,6 +1,8 @@
 // TerminalRenderer: turns the screen model into the bytes that make a UTF-8
 // terminal show it at its top left, on the normal screen. It keeps what the
-// terminal shows (cells, colours, cursor) and sends only what changed.
+// terminal shows (cells, colours, cursor) and sends only what changed, by
+// the shortest bytes it finds (relative cursor moves, cells sent again over
+// a short gap, only the colour parts that change).
 // It does no I/O itself: model in, bytes out.
 #pragma once
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/screen/screen.h"
 #include "console/terminal/glyph_sets.h"
@@ -88,13 +91,29 @@ class TerminalRenderer {
     std::optional<int> foreground;  // PC colour; nullopt: the terminal's default
     std::optional<int> background;
     bool blink = false;
+    friend bool operator==(const Pen&, const Pen&) = default;
   };
   struct Place {
     int row = 0;
     int column = 0;
     friend bool operator==(const Place&, const Place&) = default;
   };
+  // What the terminal is in as far as the bytes sent so far tell; a way to a
+  // cell is tried out on a copy before the cheapest is sent.
+  struct TerminalState {
+    Pen pen;
+    std::optional<Place> cursor;  // nullopt: not known (as after column 80)
+    // Whether the DEC line-drawing set is designated; not known once a
+    // repaint is due.
+    std::optional<bool> lineDrawing;
+  };
   using CellFlags = std::bitset<kScreenRows * kScreenColumns>;
+  // The order the changed cells go out in; a frame takes whichever of them
+  // sends fewer bytes.
+  enum class DrawingOrder : std::uint8_t {
+    kRowByRow,
+    kPenAtHandFirst,  // the cells in the terminal's pen first, then the rest
+  };
 
   void repaintFrom(std::string& out);
   void takeOver(std::string& out);
@@ -103,22 +122,38 @@ class TerminalRenderer {
   bool tooSmall() const { return visibleRows_ < kScreenRows || visibleColumns_ < kScreenColumns; }
   bool fits(int row, int column) const;
   void drawSizeNotice(std::string& out);
-  bool sendGapInstead(std::string& out, const Screen& screen, int row, int column);
-  // A cell's byte as the terminal can show it.
-  void appendGlyph(std::string& out, std::uint8_t code);
-  bool penShows(std::uint8_t attribute) const;
   void clearBelowScreen(std::string& out);
-  void drawChangedCells(std::string& out, const Screen& screen);
-  void setPen(std::string& out, std::uint8_t attribute);
+  // The cells, by index, that the model has and the terminal does not show.
+  std::vector<std::size_t> changedCells(const Screen& screen) const;
+  // The changed cells, the size notice and the cursor.
+  std::string drawFrame(const Screen& screen, const std::vector<std::size_t>& changed,
+                        DrawingOrder order);
+  void drawChangedCells(std::string& out, const Screen& screen,
+                        const std::vector<std::size_t>& changed, DrawingOrder order);
+  // Takes the terminal to the cell at `target` in the pen of `attribute`,
+  // ready to draw it: by the cheaper of a cursor move and sending again the
+  // cells before it on its row.
+  void approach(std::string& out, const Screen& screen, Place target, std::uint8_t attribute);
+  // Sends the cells of the model from the cursor up to `target` on its row;
+  // false when one of them may not be sent or the bytes would reach `limit`.
+  bool sendGap(std::string& out, TerminalState& state, const Screen& screen, Place target,
+               std::size_t limit) const;
+  // A cell at the cursor: its colours, its glyph, the cursor one on.
+  void appendCell(std::string& out, TerminalState& state, Cell cell) const;
+  // A cell's byte as the terminal can show it.
+  void appendGlyph(std::string& out, TerminalState& state, std::uint8_t code) const;
+  void appendPen(std::string& out, TerminalState& state, std::uint8_t attribute) const;
+  // The SGR parameters that take the pen `from` to `to`, only the parts that differ.
+  std::string penChanges(const Pen& from, const Pen& to) const;
+  static Pen penOf(std::uint8_t attribute);
   void resetPen(std::string& out);
+  // The shortest bytes that take the cursor from `from` (nullopt: not known) to `to`.
+  static std::string cursorMove(const std::optional<Place>& from, Place to);
   void moveTo(std::string& out, int row, int column);
   void showCursor(std::string& out, const Screen& screen);
 
   bool trueColour_;
   GlyphSet glyphs_;
-  // Whether the DEC line-drawing set is designated now; unknown after a
-  // repaint is due.
-  std::optional<bool> lineDrawingOn_;
   bool fullRepaintDue_ = true;
   bool firstRender_ = true;
   std::size_t scrollsShown_ = 0;  // of the screen's scrolls over unwritten cells
@@ -129,9 +164,7 @@ class TerminalRenderer {
   std::array<Cell, kScreenRows * kScreenColumns> front_{};  // what the terminal shows
   CellFlags frontKnown_{};
   std::uint32_t clearCount_ = 0;
-  // What the terminal is known to be in; nullopt where it is not known.
-  Pen pen_;
-  std::optional<Place> terminalCursor_;
+  TerminalState terminal_;  // after the bytes sent so far
   std::optional<bool> cursorVisible_;
   std::optional<CursorShape> cursorShape_;  // kUnderline or kBlock
 };
