@@ -29,6 +29,10 @@
 //     CR                      to column 1
 //     CR LF                   to column 1 of the next row; never from the
 //                             terminal's last row, so nothing scrolls
+//     LF ... LF CSI column G  down a few rows, then to a column (CR for column
+//                             1): the column is given again, since a console
+//                             may take LF as CR LF; never past the target row,
+//                             so nothing scrolls
 //   CSI 26;1H  CSI J          erase the terminal's rows below the model after a clear
 //   CSI ? 25 l / CSI ? 25 h   hide / show the cursor
 //   CSI 4 SP q / CSI 2 SP q   underline / block cursor
@@ -118,6 +122,9 @@ std::string columnMove(int from, int to) {
   return best;
 }
 
+// Line feeds down are only ever shorter than a move for a few rows.
+constexpr int kMostLineFeeds = 4;
+
 // The shortest way from a known place to another. CR LF goes to the next
 // row only: the target is on the terminal, so the row left is not its last
 // and nothing scrolls.
@@ -126,6 +133,10 @@ std::string relativeMove(int fromRow, int fromColumn, int row, int column) {
   std::string best = absoluteMove(row, column);
   keepShorter(best, rowMove(fromRow, row) + columnMove(fromColumn, column));
   if (row == fromRow + 1) keepShorter(best, "\r\n" + columnMove(1, column));
+  if (row > fromRow && row - fromRow <= kMostLineFeeds) {
+    keepShorter(best, std::string(static_cast<std::size_t>(row - fromRow), '\n') +
+                          (column == 1 ? "\r" : countedSequence(column, 'G')));
+  }
   return best;
 }
 
