@@ -5,6 +5,7 @@
 // byte for byte. Runs when LBC_WINDOWS_PROGRAM names the .exe (scripts/test
 // sets it, with a Wine prefix made once for the whole run).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +151,37 @@ TEST(WindowsProgram, ConvertsTheSampleLikeTheLinuxBuild) {
   EXPECT_FALSE(windows.scratchLeft);
   EXPECT_EQ(windows.titleScreen, linux.titleScreen);
   EXPECT_EQ(windows.lastForm, linux.lastForm);
+}
+
+// A console event that ends the program (Wine turns SIGINT into the
+// console's Ctrl+C event, which takes the path of a close, a logoff and a
+// shutdown) during the pre-fill: the undo steps run, the old logbook stays,
+// no capacity file is written, and the status is STATUS_CONTROL_C_EXIT's.
+TEST(WindowsProgram, AConsoleEventDuringThePreFillLeavesTheOldLogbook) {
+  const char* windowsProgram = std::getenv("LBC_WINDOWS_PROGRAM");
+  if (!windowsProgram || !*windowsProgram) GTEST_SKIP() << "LBC_WINDOWS_PROGRAM is not set";
+  ScratchFolder folder;
+  testing::writeExamples(folder);
+  PtyOptions options;
+  options.argv = {"/usr/bin/wine", windowsProgram};
+  options.workingDirectory = folder.path();
+  options.environment = {{"LOGBOOK_CONVERT_SOUND", "off"}};
+  PtyHarness pty(options);
+  ASSERT_TRUE(pty.waitForText("Y/N <N>", kWineLimit) && pty.waitForRawMode(kWineLimit));
+  pty.sendKeys("y\r");
+  ASSERT_TRUE(pty.waitForText("-->10000", kWineLimit));
+  pty.sendKeys("5000000\r");  // a pre-fill of some seconds
+  ASSERT_TRUE(pty.waitForText("Setting up new logbook ..... please wait!", kWineLimit));
+  kill(pty.pid(), SIGINT);
+  constexpr int kEndedByConsoleStatus = 0xC000013A & 0xFF;  // as Wine gives it to Unix
+  EXPECT_EQ(pty.waitForExit(kWineLimit), kEndedByConsoleStatus);
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), examplesFile("LOGBOOK.DAT"));
+  EXPECT_FALSE(folder.exists("VELM.CFG"));
+  EXPECT_LT(std::filesystem::file_size(folder.path() / "temp.DAT"), 5000000u * 190);
+  // The console given back: the cursor shown, on a fresh line below the form.
+  EXPECT_TRUE(pty.screen().cursorVisible());
+  EXPECT_EQ(pty.screen().cursorRow(), kScreenRows);
+  EXPECT_EQ(pty.screen().cursorColumn(), 1);
 }
 
 // What the program refuses, the Windows build refuses alike: the same
