@@ -51,6 +51,8 @@ class Tmux {
   std::string capture(bool colours = false) const {
     return output(command(std::string("capture-pane -p") + (colours ? " -e" : "")));
   }
+  // The pane's rows and the history scrolled off above them.
+  std::string captureWithHistory() const { return output(command("capture-pane -p -S -")); }
   void sendKeys(const std::string& keys) const { output(command("send-keys " + keys)); }
   // Waits, polling the pane, until its program has ended.
   bool waitForExit() const {
@@ -100,9 +102,15 @@ TEST(Tmux, ConvertsTheSampleLogbookInATmuxPane) {
   ASSERT_TRUE(tmux.waitForText(" 7 Flight records converted! ..... press any key"))
       << tmux.capture();
   tmux.sendKeys("x");
-  // The files are checked; the closing screen is not (tmux may show the pane
-  // blank when its program ends right after the key).
   ASSERT_TRUE(tmux.waitForExit()) << tmux.capture();
+  // tmux keeps a dead pane (remain-on-exit) by scrolling its screen into the
+  // history when the cursor was left at the start of a line, as it is here
+  // (a plain printf 'done\n' goes the same way), so the closing screen is
+  // read with the history.
+  const std::string closing = tmux.captureWithHistory();
+  const auto summary = closing.find("VELM.CFG file created for  20  flight records");
+  ASSERT_NE(summary, std::string::npos) << closing;
+  EXPECT_EQ(closing.find("Flight records converted", summary), std::string::npos) << closing;
 
   const std::string old = testing::examplesFile("LOGBOOK.DAT");
   const std::string expected = testing::convertedLogbook(old, 20);
