@@ -6,6 +6,7 @@
 // sets it, with a Wine prefix made once for the whole run).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -186,12 +188,15 @@ TEST(WindowsProgram, AConsoleEventDuringThePreFillLeavesTheOldLogbook) {
 
 // What the program refuses, the Windows build refuses alike: the same
 // report on the same screen, the same exit status, the logbook untouched.
+enum class Disk { kOrdinary, kSmall, kReadOnly };
+
 struct Refusal {
   const char* what;
   std::function<void(const ScratchFolder&)> prepare{};  // after the sample files
   // Each: the text to wait for on the screen, then the keys to type.
   std::vector<std::pair<std::string, std::string>> steps{};
   int rows = kScreenRows;
+  Disk disk = Disk::kOrdinary;
   std::optional<std::string> keysFromFile{};  // standard input: this file
   int status = 0;
   std::string message;  // a row starts with it
@@ -204,6 +209,7 @@ struct Refusal {
 };
 
 struct RefusalOutcome {
+  bool skipped = false;  // the machine could not make the folder's disk
   std::optional<int> status;
   std::string picture;
   std::string logbook;
@@ -211,9 +217,45 @@ struct RefusalOutcome {
   bool capacityLeft = false;
 };
 
+// A mount on a scratch folder for one run, in the machine's own mount
+// namespace, since Wine's server, which opens the files, runs outside any
+// namespace of the test's: a 16 KiB tmpfs (room for the sample files and a
+// page of the new logbook), or the folder bound onto itself read-only.
+class FolderMount {
+ public:
+  explicit FolderMount(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  ~FolderMount() {
+    for (; mounts_ > 0; --mounts_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  FolderMount(const FolderMount&) = delete;
+  FolderMount& operator=(const FolderMount&) = delete;
+
+  bool makeSmallDisk() { return counted(mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=16k")); }
+  bool makeReadOnly() {
+    return counted(mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr)) &&
+           mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  bool counted(int result) {
+    if (result != 0) return false;
+    ++mounts_;
+    return true;
+  }
+  std::filesystem::path folder_;
+  int mounts_ = 0;
+};
+
 RefusalOutcome refuse(const Refusal& refusal, std::vector<std::string> argv,
-                      std::chrono::milliseconds limit) {
+                      std::chrono::milliseconds limit,
+                      const std::optional<std::string>& likePicture = std::nullopt) {
   ScratchFolder folder;
+  FolderMount mounted(folder.path());
+  RefusalOutcome outcome;
+  if (refusal.disk == Disk::kSmall && !mounted.makeSmallDisk()) {
+    outcome.skipped = true;
+    return outcome;
+  }
   testing::writeExamples(folder);
   if (refusal.prepare) refusal.prepare(folder);
   PtyOptions options;
@@ -225,8 +267,11 @@ RefusalOutcome refuse(const Refusal& refusal, std::vector<std::string> argv,
     folder.write("keys.txt", *refusal.keysFromFile);
     options.stdinFile = folder.path() / "keys.txt";
   }
+  if (refusal.disk == Disk::kReadOnly && !mounted.makeReadOnly()) {
+    outcome.skipped = true;
+    return outcome;
+  }
   PtyHarness pty(options);
-  RefusalOutcome outcome;
   bool typed = true;
   if (!refusal.steps.empty())
     typed = pty.waitForText("Y/N <N>", limit) && pty.waitForRawMode(limit);
@@ -241,12 +286,19 @@ RefusalOutcome refuse(const Refusal& refusal, std::vector<std::string> argv,
   if (refusal.message.starts_with("Error during runtime initialization") || refusal.keysFromFile) {
     outcome.status = pty.waitForExit(limit);
   } else {
-    if (!pty.waitFor(
-            [](const VtermScreen& s) {
-              return cursorJustAfter(s, "Hit any key to return to system");
-            },
-            limit, "the report's key wait")) {
-      return outcome;
+    // The report's key wait hides the cursor. Wine's console draws a frame
+    // in pieces, so a run compared with another waits for the other's
+    // screen, and is shown as it is when that does not come.
+    const auto waiting = [](const VtermScreen& s) {
+      return !s.cursorVisible() && s.contains("Hit any key to return to system");
+    };
+    if (!pty.waitFor(waiting, limit, "the report's key wait")) return outcome;
+    if (likePicture) {
+      pty.waitFor(
+          [&](const VtermScreen& s) {
+            return withoutLoadPlace(pictureOf(s)) == withoutLoadPlace(*likePicture);
+          },
+          limit, "the screen of the Linux build");
     }
     outcome.picture = pictureOf(pty.screen());
     outcome.status = pty.pressUntilExit("x", limit);
@@ -301,6 +353,20 @@ TEST(WindowsProgram, RefusesWhatTheLinuxBuildRefuses) {
        .steps = {{"Y/N <N>", "y\r"}},
        .status = 58,
        .message = "File already exists in module RAZAVIV  at address "},
+      {.what = "a disk that fills during the pre-fill",
+       .steps = {{"Y/N <N>", "y\r"}, {"-->10000", "\r"}},
+       .disk = Disk::kSmall,
+       .status = 61,
+       .message = "Disk full in module RAZAVIV  at address "},
+      // Wine reports a read-only mount as access denied, as Windows does a
+      // folder without write permission, where the Linux build's report is
+      // the same (its own tells a read-only mount apart as 70).
+      {.what = "a folder that may not be written",
+       .steps = {{"Y/N <N>", "y\r"}, {"-->10000", "\r"}},
+       .disk = Disk::kReadOnly,
+       .status = 75,
+       .message = "Path/File access error in module RAZAVIV  at address ",
+       .linuxAlike = false},
       {.what = "a console of 24 rows",
        .rows = 24,
        .status = 1,
@@ -311,15 +377,34 @@ TEST(WindowsProgram, RefusesWhatTheLinuxBuildRefuses) {
        .message = "Input past end of file in module RAZAVIV  at address "},
   };
   for (const Refusal& refusal : refusals) {
-    const RefusalOutcome windows = refuse(refusal, {"/usr/bin/wine", windowsProgram}, kWineLimit);
+    // The Linux build first: its screen is the one the Windows build's must
+    // come to.
+    std::optional<RefusalOutcome> linux;
+    if (refusal.linuxAlike) {
+      linux = refuse(refusal, {LBC_PROGRAM_PATH}, PtyHarness::kDefaultLimit);
+      if (linux->skipped) {
+        std::cout << "[ SKIPPED  ] " << refusal.what << ": no mount can be made here\n";
+        continue;
+      }
+      EXPECT_EQ(linux->status, refusal.status) << refusal.what;
+    }
+    const RefusalOutcome windows =
+        refuse(refusal, {"/usr/bin/wine", windowsProgram}, kWineLimit,
+               linux ? std::optional<std::string>(linux->picture) : std::nullopt);
+    if (windows.skipped) {
+      std::cout << "[ SKIPPED  ] " << refusal.what << ": no mount can be made here\n";
+      continue;
+    }
     EXPECT_EQ(windows.status, refusal.status) << refusal.what;
     EXPECT_EQ(windows.logbook, examplesFile("LOGBOOK.DAT")) << refusal.what;
-    EXPECT_EQ(windows.scratchLeft, refusal.leavesNewLogbook) << refusal.what;
-    EXPECT_EQ(windows.capacityLeft, refusal.leavesNewLogbook) << refusal.what;
-    if (refusal.linuxAlike) {
-      const RefusalOutcome linux = refuse(refusal, {LBC_PROGRAM_PATH}, PtyHarness::kDefaultLimit);
-      EXPECT_EQ(linux.status, refusal.status) << refusal.what;
-      EXPECT_EQ(withoutLoadPlace(windows.picture), withoutLoadPlace(linux.picture)) << refusal.what;
+    if (linux) {
+      EXPECT_EQ(windows.scratchLeft, linux->scratchLeft) << refusal.what;
+      EXPECT_EQ(windows.capacityLeft, linux->capacityLeft) << refusal.what;
+      EXPECT_EQ(withoutLoadPlace(windows.picture), withoutLoadPlace(linux->picture))
+          << refusal.what;
+    } else {
+      EXPECT_EQ(windows.scratchLeft, refusal.leavesNewLogbook) << refusal.what;
+      EXPECT_EQ(windows.capacityLeft, refusal.leavesNewLogbook) << refusal.what;
     }
   }
 }
