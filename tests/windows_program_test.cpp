@@ -17,6 +17,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct ConvertedFiles {
   std::string logbook;
   std::string capacity;
   bool scratchLeft = true;
+  std::string summary;      // the first row at the end
   std::string titleScreen;  // as pictureOf gives them
   std::string lastForm;
 };
@@ -93,7 +95,8 @@ std::string withoutLoadPlace(std::string picture) {
   return picture;
 }
 
-ConvertedFiles convertSample(std::vector<std::string> argv, std::chrono::milliseconds limit) {
+ConvertedFiles convertSample(std::vector<std::string> argv, std::chrono::milliseconds limit,
+                             std::string_view capacityKeys = "20\r") {
   ScratchFolder folder;
   for (const char* name : {"PILOT.BLD", "CUSTOM.LOG", "LOGBOOK.DAT"}) {
     folder.write(name, examplesFile(name));
@@ -122,7 +125,7 @@ ConvertedFiles convertSample(std::vector<std::string> argv, std::chrono::millise
   if (!pty.waitForText("Y/N <y>", limit)) return files;
   pty.sendKeys("\r");
   if (!pty.waitForText("How many flight records do you want-->10000", limit)) return files;
-  pty.sendKeys("20\r");
+  pty.sendKeys(capacityKeys);
   if (!pty.waitFor(
           [](const VtermScreen& s) {
             return cursorJustAfter(s, " 7 Flight records converted! ..... press any key");
@@ -133,8 +136,7 @@ ConvertedFiles convertSample(std::vector<std::string> argv, std::chrono::millise
   files.lastForm = pictureOf(pty.screen());
   pty.sendKeys("x");
   EXPECT_EQ(pty.waitForExit(limit), 0);
-  EXPECT_TRUE(pty.screen().rowText(1).starts_with("VELM.CFG file created for  20  flight records"))
-      << pty.screen().rowText(1);
+  files.summary = pty.screen().rowText(1);
   files.logbook = folder.read("LOGBOOK.DAT");
   files.capacity = folder.read("VELM.CFG");
   files.scratchLeft = folder.exists("temp.DAT");
@@ -152,6 +154,25 @@ TEST(WindowsProgram, ConvertsTheSampleLikeTheLinuxBuild) {
   EXPECT_EQ(windows.capacity, " 20 \r\n");
   EXPECT_FALSE(windows.scratchLeft);
   EXPECT_EQ(windows.titleScreen, linux.titleScreen);
+  EXPECT_EQ(windows.lastForm, linux.lastForm);
+  EXPECT_TRUE(windows.summary.starts_with("VELM.CFG file created for  20  flight records"))
+      << windows.summary;
+}
+
+// The line editor's keys as Wine's console gives them, with the scan codes
+// of a PC keyboard, edit the capacity as the Linux build's terminal keys do:
+// Home, Insert, End, Backspace, a refused F1, Left and Delete.
+TEST(WindowsProgram, EditsTheCapacityWithTheKeysOfTheLinuxBuild) {
+  const char* windowsProgram = std::getenv("LBC_WINDOWS_PROGRAM");
+  if (!windowsProgram || !*windowsProgram) GTEST_SKIP() << "LBC_WINDOWS_PROGRAM is not set";
+  constexpr std::string_view kKeys = "25\x1b[H\x1b[2~1\x1b[F\b0\x1bOP\x1b[D\x1b[3~\r";
+  const ConvertedFiles linux = convertSample({LBC_PROGRAM_PATH}, PtyHarness::kDefaultLimit, kKeys);
+  const ConvertedFiles windows =
+      convertSample({"/usr/bin/wine", windowsProgram}, kWineLimit, kKeys);
+  EXPECT_EQ(linux.capacity, " 12 \r\n");
+  EXPECT_EQ(windows.capacity, linux.capacity);
+  EXPECT_TRUE(windows.logbook == linux.logbook) << "LOGBOOK.DAT differs";
+  EXPECT_EQ(windows.summary, linux.summary);
   EXPECT_EQ(windows.lastForm, linux.lastForm);
 }
 
