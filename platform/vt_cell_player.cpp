@@ -154,20 +154,17 @@ void VtCellPlayer::takeCodePoint(char32_t codePoint) {
       } else if (codePoint == 'P' || codePoint == ']' || codePoint == '_' || codePoint == '^' ||
                  codePoint == 'X') {
         state_ = State::kString;
-      } else if (codePoint == '(') {
-        state_ = State::kCharset;
       } else if (codePoint >= 0x20 && codePoint <= 0x2F) {
-        // ESC ) x and the like: another character set, taken and ignored.
+        // ESC ( x sets the shown set; ESC ) x and the like are taken and ignored.
         state_ = State::kCharset;
-        intermediates_ = "ignored";
+        designatesShownSet_ = codePoint == '(';
       } else {
         state_ = State::kGround;
         escapeFinal(codePoint);
       }
       return;
     case State::kCharset:
-      if (intermediates_.empty()) lineDrawing_ = codePoint == '0';
-      intermediates_.clear();
+      if (designatesShownSet_) lineDrawing_ = codePoint == '0';
       state_ = State::kGround;
       return;
     case State::kCsi:

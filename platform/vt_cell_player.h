@@ -97,6 +97,7 @@ class VtCellPlayer {
   int scrollTop_ = 0;
   int scrollBottom_;  // inclusive
   bool lineDrawing_ = false;
+  bool designatesShownSet_ = false;  // the escape in progress is ESC ( x
   struct Saved {
     int row = 0;
     int column = 0;

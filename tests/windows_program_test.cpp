@@ -95,17 +95,37 @@ std::string withoutLoadPlace(std::string picture) {
   return picture;
 }
 
+// A run of `argv` in `folder`, without tones.
+PtyOptions silentRun(std::vector<std::string> argv, const ScratchFolder& folder) {
+  PtyOptions options;
+  options.argv = std::move(argv);
+  options.workingDirectory = folder.path();
+  options.environment = {{"LOGBOOK_CONVERT_SOUND", "off"}};
+  return options;
+}
+
+// Every test here needs the .exe that LBC_WINDOWS_PROGRAM names.
+class WindowsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* program = std::getenv("LBC_WINDOWS_PROGRAM");
+    if (!program || !*program) GTEST_SKIP() << "LBC_WINDOWS_PROGRAM is not set";
+    program_ = program;
+  }
+  // The .exe's command line under Wine.
+  std::vector<std::string> wineRun() const { return {"/usr/bin/wine", program_}; }
+
+ private:
+  std::string program_;
+};
+
 ConvertedFiles convertSample(std::vector<std::string> argv, std::chrono::milliseconds limit,
                              std::string_view capacityKeys = "20\r") {
   ScratchFolder folder;
   for (const char* name : {"PILOT.BLD", "CUSTOM.LOG", "LOGBOOK.DAT"}) {
     folder.write(name, examplesFile(name));
   }
-  PtyOptions options;
-  options.argv = std::move(argv);
-  options.workingDirectory = folder.path();
-  options.environment = {{"LOGBOOK_CONVERT_SOUND", "off"}};
-  PtyHarness pty(options);
+  PtyHarness pty(silentRun(std::move(argv), folder));
   ConvertedFiles files;
   // The title screen, with the cursor on the default answer, and the
   // terminal no longer echoing: Wine's console takes the terminal into raw
@@ -143,11 +163,9 @@ ConvertedFiles convertSample(std::vector<std::string> argv, std::chrono::millise
   return files;
 }
 
-TEST(WindowsProgram, ConvertsTheSampleLikeTheLinuxBuild) {
-  const char* windowsProgram = std::getenv("LBC_WINDOWS_PROGRAM");
-  if (!windowsProgram || !*windowsProgram) GTEST_SKIP() << "LBC_WINDOWS_PROGRAM is not set";
+TEST_F(WindowsProgram, ConvertsTheSampleLikeTheLinuxBuild) {
   const ConvertedFiles linux = convertSample({LBC_PROGRAM_PATH}, PtyHarness::kDefaultLimit);
-  const ConvertedFiles windows = convertSample({"/usr/bin/wine", windowsProgram}, kWineLimit);
+  const ConvertedFiles windows = convertSample(wineRun(), kWineLimit);
   ASSERT_EQ(linux.logbook.size(), 20u * 190u);
   EXPECT_TRUE(windows.logbook == linux.logbook) << "LOGBOOK.DAT differs";
   EXPECT_EQ(windows.capacity, linux.capacity);
@@ -162,13 +180,10 @@ TEST(WindowsProgram, ConvertsTheSampleLikeTheLinuxBuild) {
 // The line editor's keys as Wine's console gives them, with the scan codes
 // of a PC keyboard, edit the capacity as the Linux build's terminal keys do:
 // Home, Insert, End, Backspace, a refused F1, Left and Delete.
-TEST(WindowsProgram, EditsTheCapacityWithTheKeysOfTheLinuxBuild) {
-  const char* windowsProgram = std::getenv("LBC_WINDOWS_PROGRAM");
-  if (!windowsProgram || !*windowsProgram) GTEST_SKIP() << "LBC_WINDOWS_PROGRAM is not set";
+TEST_F(WindowsProgram, EditsTheCapacityWithTheKeysOfTheLinuxBuild) {
   constexpr std::string_view kKeys = "25\x1b[H\x1b[2~1\x1b[F\b0\x1bOP\x1b[D\x1b[3~\r";
   const ConvertedFiles linux = convertSample({LBC_PROGRAM_PATH}, PtyHarness::kDefaultLimit, kKeys);
-  const ConvertedFiles windows =
-      convertSample({"/usr/bin/wine", windowsProgram}, kWineLimit, kKeys);
+  const ConvertedFiles windows = convertSample(wineRun(), kWineLimit, kKeys);
   EXPECT_EQ(linux.capacity, " 12 \r\n");
   EXPECT_EQ(windows.capacity, linux.capacity);
   EXPECT_TRUE(windows.logbook == linux.logbook) << "LOGBOOK.DAT differs";
@@ -180,16 +195,10 @@ TEST(WindowsProgram, EditsTheCapacityWithTheKeysOfTheLinuxBuild) {
 // console's Ctrl+C event, which takes the path of a close, a logoff and a
 // shutdown) during the pre-fill: the undo steps run, the old logbook stays,
 // no capacity file is written, and the status is STATUS_CONTROL_C_EXIT's.
-TEST(WindowsProgram, AConsoleEventDuringThePreFillLeavesTheOldLogbook) {
-  const char* windowsProgram = std::getenv("LBC_WINDOWS_PROGRAM");
-  if (!windowsProgram || !*windowsProgram) GTEST_SKIP() << "LBC_WINDOWS_PROGRAM is not set";
+TEST_F(WindowsProgram, AConsoleEventDuringThePreFillLeavesTheOldLogbook) {
   ScratchFolder folder;
   testing::writeExamples(folder);
-  PtyOptions options;
-  options.argv = {"/usr/bin/wine", windowsProgram};
-  options.workingDirectory = folder.path();
-  options.environment = {{"LOGBOOK_CONVERT_SOUND", "off"}};
-  PtyHarness pty(options);
+  PtyHarness pty(silentRun(wineRun(), folder));
   ASSERT_TRUE(pty.waitForText("Y/N <N>", kWineLimit) && pty.waitForRawMode(kWineLimit));
   pty.sendKeys("y\r");
   ASSERT_TRUE(pty.waitForText("-->10000", kWineLimit));
@@ -279,10 +288,7 @@ RefusalOutcome refuse(const Refusal& refusal, std::vector<std::string> argv,
   }
   testing::writeExamples(folder);
   if (refusal.prepare) refusal.prepare(folder);
-  PtyOptions options;
-  options.argv = std::move(argv);
-  options.workingDirectory = folder.path();
-  options.environment = {{"LOGBOOK_CONVERT_SOUND", "off"}};
+  PtyOptions options = silentRun(std::move(argv), folder);
   options.rows = refusal.rows;
   if (refusal.keysFromFile) {
     folder.write("keys.txt", *refusal.keysFromFile);
@@ -337,11 +343,7 @@ RefusalOutcome refuse(const Refusal& refusal, std::vector<std::string> argv,
   return outcome;
 }
 
-TEST(WindowsProgram, RefusesWhatTheLinuxBuildRefuses) {
-  const char* windowsProgram = std::getenv("LBC_WINDOWS_PROGRAM");
-  if (!windowsProgram || !*windowsProgram) GTEST_SKIP() << "LBC_WINDOWS_PROGRAM is not set";
-  const std::vector<std::pair<std::string, std::string>> toTheCapacity = {{"Y/N <N>", "y\r"},
-                                                                          {"-->10000", "20\r"}};
+TEST_F(WindowsProgram, RefusesWhatTheLinuxBuildRefuses) {
   const Refusal refusals[] = {
       {.what = "no label file",
        .prepare = [](const ScratchFolder& f) { std::filesystem::remove(f.path() / "CUSTOM.LOG"); },
@@ -410,7 +412,7 @@ TEST(WindowsProgram, RefusesWhatTheLinuxBuildRefuses) {
       EXPECT_EQ(linux->status, refusal.status) << refusal.what;
     }
     const RefusalOutcome windows =
-        refuse(refusal, {"/usr/bin/wine", windowsProgram}, kWineLimit,
+        refuse(refusal, wineRun(), kWineLimit,
                linux ? std::optional<std::string>(linux->picture) : std::nullopt);
     if (windows.skipped) {
       std::cout << "[ SKIPPED  ] " << refusal.what << ": no mount can be made here\n";
