@@ -4,11 +4,13 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "support/program_run.h"
 #include "support/pty_harness.h"
@@ -118,6 +120,14 @@ bool cooked(const PtyHarness& pty) {
   return modes && (modes->c_lflag & ICANON) != 0 && (modes->c_lflag & ECHO) != 0;
 }
 
+// Whether the process is stopped, as /proc tells (the state after the name).
+bool stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t nameEnd = line.rfind(')');
+  return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'T';
+}
+
 // Runs the program through the shell, after `before` (a shell command).
 PtyOptions throughShell(PtyOptions options, const std::string& before) {
   options.argv = {"/bin/sh", "-c", before + "; exec '" + std::string(LBC_PROGRAM_PATH) + "'"};
@@ -151,6 +161,13 @@ TEST_F(TerminalManners, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
       },
       PtyHarness::kDefaultLimit, "cooked mode and the cursor below the title"));
   EXPECT_TRUE(sameSettings(*pty.terminalModes(), pty.startModes()));
+  // The terminal is given back just before the process stops itself; a
+  // SIGCONT sent in between would be lost, as no shell would send it.
+  const auto giveUp = std::chrono::steady_clock::now() + PtyHarness::kDefaultLimit;
+  while (!stopped(pty.pid()) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(stopped(pty.pid()));
 
   kill(pty.pid(), SIGCONT);
   ASSERT_TRUE(pty.waitFor(
