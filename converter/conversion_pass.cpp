@@ -134,8 +134,9 @@ void writeConvertedRecord(const LogbookFile& oldLogbook, LogbookFile& scratch,
 
 void runConversionPass(TextConsole& console, const RowLabels& labels) {
   setUpForm(console, labels);
-  // Before any file is changed: each name of the pass leads to one file.
-  requireUnambiguousNames({kLogbookName, kScratchName, kCapacityFileName});
+  // Before any file is changed: each name of the pass leads to one regular
+  // file, or to none.
+  requireUsableNames({kLogbookName, kScratchName, kCapacityFileName});
   adoptLoneScratchFile(kLogbookName, kScratchRenameName);
   const float recordCapacity = askCapacity(console, countLiveRecords(console));
 
@@ -143,7 +144,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   console.moveCursor(23, 27);
   console.writeLine("Setting up new logbook ..... please wait!  ");
   LogbookFile oldLogbook = openLogbookFile(kLogbookName);
-  LogbookFile scratch = createLogbookFile(kScratchName);
+  LogbookFile scratch = createScratchFile(kScratchName, oldLogbook);
   for (float slot = 1; !lessThan(recordCapacity, slot); slot += 1) {
     console.presentIfStale();
     scratch.setField(kTypeCodeField, "E");

@@ -88,6 +88,10 @@ void LogbookFile::writeRecord(std::int32_t n, CallSite site) {
   if (!state.blocks.write(offset, state.buffer, site)) state.diskFull(site);
 }
 
+std::int64_t LogbookFile::lengthWhenOpened(CallSite site) const {
+  return openAs<State>(site).file.openedSize();
+}
+
 void LogbookFile::flushWrites(CallSite site) {
   State& state = openAs<State>(site);
   if (!state.blocks.flush(site)) state.diskFull(site);
@@ -128,13 +132,15 @@ bool logbookExists(std::string_view name, CallSite site) { return fileExists(nam
 void forEachLiveRecord(LogbookFile& logbook, const std::function<void()>& visitLive,
                        const std::function<void()>& beforeEachSlot, CallSite site) {
   constexpr int kTypeCodeField = 1;
-  for (std::int32_t slot = 1;; ++slot) {
+  for (std::int32_t slot = 1; slot <= kLastRecordNumber; ++slot) {
     if (beforeEachSlot) beforeEachSlot();
-    if (logbook.readRecord(slot, site) == 0) break;
+    if (logbook.readRecord(slot, site) == 0) return;
     const Text code = logbook.getField(kTypeCodeField, site);
-    if (code == "E") break;
+    if (code == "E") return;
     if (code != "D") visitLive();
   }
+  constexpr std::int64_t kBytesOfAllSlots = std::int64_t{kLastRecordNumber} * kRecordLength;
+  if (logbook.lengthWhenOpened(site) > kBytesOfAllSlots) raiseFatalError(kBadRecordNumber, site);
 }
 
 void closeAllFiles(CallSite site) {
@@ -153,8 +159,17 @@ void renameFile(std::string_view oldName, std::string_view newName, CallSite sit
   renameExistingFile(oldName, newName, site);
 }
 
-void requireUnambiguousNames(std::initializer_list<std::string_view> names, CallSite site) {
+void requireUsableNames(std::initializer_list<std::string_view> names, CallSite site) {
   for (const std::string_view name : names) resolveFileName(name, site);
+  for (const std::string_view name : names) {
+    if (isSpecialFile(name, site)) raiseFatalError(kPathFileAccessError, site);
+  }
+}
+
+LogbookFile createScratchFile(std::string_view name, const LogbookFile& logbook, CallSite site) {
+  // The logbook keeps its own name; nothing of its bytes changes.
+  if (logbook.isReachedBy(name, site)) removeFile(name, site);
+  return createLogbookFile(name, site);
 }
 
 void adoptLoneScratchFile(std::string_view logbookName, std::string_view scratchName,
@@ -176,12 +191,22 @@ void requireStillThere(std::string_view name, const LogbookFile& file, CallSite 
 
 void replaceLogbook(const LogbookFile& oldLogbook, const LogbookFile& newLogbook,
                     std::string_view scratchName, CallSite site) {
-  requireStillThere(oldLogbook.name(), oldLogbook, site);
+  const std::string& logbookName = oldLogbook.name();
+  requireStillThere(logbookName, oldLogbook, site);
   requireStillThere(scratchName, newLogbook, site);
+  if (isOpenInProgram(logbookName, site) || isOpenInProgram(scratchName, site)) {
+    raiseFatalError(kFileAlreadyOpen, site);
+  }
   syncCurrentFolder(site);
   const TerminationSignalsHeld held;
-  deleteFile(oldLogbook.name(), site);
-  renameFile(scratchName, oldLogbook.name(), site);
+  const std::string oldEntry = resolveFileName(logbookName, site);
+  replaceFile(scratchName, oldEntry, site);
+  if (oldEntry != logbookName) {
+    // The new logbook has the old entry's spelling now; it takes the
+    // logbook's own in a second step, with a logbook in the folder all along.
+    syncCurrentFolder(site);
+    respellFile(oldEntry, logbookName, site);
+  }
   syncCurrentFolder(site);
 }
 

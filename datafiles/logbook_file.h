@@ -66,6 +66,9 @@ class LogbookFile : public FileHandle {
   // are gathered and go out together: at the latest at flushWrites, at a
   // read, or when the file is closed.
   void writeRecord(std::int32_t n, CallSite site = CallSite::current());
+  // The file's length when it was opened.
+  std::int64_t lengthWhenOpened(CallSite site = CallSite::current()) const;
+
   // Sends the gathered records to the file ("Disk full" when they do not
   // fit); called before anything changes on the screen, so that a failure
   // is reported at the screen it would meet with one write per record.
@@ -91,8 +94,10 @@ bool logbookExists(std::string_view name, CallSite site = CallSite::current());
 // The scan of a logbook: slots from 1 on are read into the record buffer
 // until the end of the file or the first "E" slot; "D" slots are passed over
 // and `visitLive` is called for every other one, the record in the buffer.
-// `beforeEachSlot`, when given, runs before every read: a long scan keeps
-// the screen shown through it.
+// The last slot a record number reaches ends the scan too; a file that holds
+// bytes after it has records no logbook can keep: "Bad record number", as
+// the read of the next slot would be. `beforeEachSlot`, when given, runs
+// before every read: a long scan keeps the screen shown through it.
 void forEachLiveRecord(LogbookFile& logbook, const std::function<void()>& visitLive,
                        const std::function<void()>& beforeEachSlot = {},
                        CallSite site = CallSite::current());
@@ -106,25 +111,36 @@ void deleteFile(std::string_view name, CallSite site = CallSite::current());
 void renameFile(std::string_view oldName, std::string_view newName,
                 CallSite site = CallSite::current());
 
-// Stops with "File already exists" when any of the names matches more than
-// one entry of its folder: which one is meant cannot be known, so nothing
-// may be deleted, renamed onto or emptied under such a name.
-void requireUnambiguousNames(std::initializer_list<std::string_view> names,
-                             CallSite site = CallSite::current());
+// Stops before anything is changed when a name cannot be a data file's:
+// "File already exists" when it matches more than one entry of its folder
+// (which one is meant cannot be known, so nothing may be replaced or
+// emptied under such a name), "Path/File access error" when it leads to a
+// folder, a pipe, a device or a socket.
+void requireUsableNames(std::initializer_list<std::string_view> names,
+                        CallSite site = CallSite::current());
+
+// As createLogbookFile, for the scratch file beside `logbook`: when `name`
+// leads to the logbook itself (both names left on one file by a rename the
+// disk kept only half of), that name alone is taken off it first, so the
+// logbook is never emptied.
+LogbookFile createScratchFile(std::string_view name, const LogbookFile& logbook,
+                              CallSite site = CallSite::current());
 
 // A scratch file with no logbook beside it holds the complete new logbook of
-// a run that stopped between the delete and the rename: it becomes the
-// logbook, with the folder synced.
+// a run of an older converter that stopped between its delete and its
+// rename: it becomes the logbook, with the folder synced.
 void adoptLoneScratchFile(std::string_view logbookName, std::string_view scratchName,
                           CallSite site = CallSite::current());
 
-// Replaces the old logbook by the new one, both closed: deletes the old one
-// and gives the new one the old one's name, reached through `scratchName`
-// (another spelling of the name it was created under). Before anything is
-// removed, both names must still lead to the files this run worked on
-// ("File not found" otherwise), and the folder is synced so that the new
-// file's entry is on disk before the old one goes. Termination signals wait
-// until both steps are done.
+// Replaces the old logbook by the new one, both closed, in one step: the new
+// one, reached through `scratchName` (another spelling of the name it was
+// created under), takes the old one's entry, so the folder is never without
+// a logbook. Where the old entry is spelt otherwise than the logbook's name,
+// it is then given that spelling. Before anything changes, both names must
+// still lead to the files this run worked on ("File not found" otherwise),
+// neither may be open ("File already open"), and the folder is synced so that
+// the new file's entry is on disk before it takes the old one's place; the
+// folder is synced again after. Termination signals wait until it is done.
 void replaceLogbook(const LogbookFile& oldLogbook, const LogbookFile& newLogbook,
                     std::string_view scratchName, CallSite site = CallSite::current());
 

@@ -105,6 +105,16 @@ int failureFor(int err, FileCall call, bool folderMissing) {
       if (err == EXDEV) return kRenameAcrossDisks;
       if (isBadName(err)) return kBadFileName;
       return kIllegalFunctionCall;
+    case FileCall::kReplace:
+      // One step in place of a delete and a rename: a refusal that the
+      // delete would have met is reported as the delete reports it, the rest
+      // as the rename does.
+      if (isMissing(err)) return folderMissing ? kPathNotFound : kFileNotFound;
+      if (isRefusal(err)) return kPathFileAccessError;
+      if (err == EEXIST || err == ENOTEMPTY) return kFileAlreadyExists;
+      if (err == EXDEV) return kRenameAcrossDisks;
+      if (isBadName(err)) return kBadFileName;
+      return kIllegalFunctionCall;
     case FileCall::kSyncFolder:
       return kPathFileAccessError;
   }

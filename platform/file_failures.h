@@ -22,6 +22,7 @@ enum class FileCall {
   kClose,       // syncing and closing an open file
   kDelete,
   kRename,
+  kReplace,  // a rename onto an existing file, which it replaces in one step
   kSyncFolder,
   kLookup,  // finding a name in its folder
 };

@@ -119,7 +119,9 @@ class ReleaseOnExit {
 };
 
 // Opens `name` in the way `mode` says; raises the failure of that way of
-// opening when the system refuses.
+// opening when the system refuses. Only a regular file is opened: a folder,
+// a pipe, a device or a socket of that name is "Path/File access error",
+// found without waiting on it (a pipe with no writer never holds the open).
 PosixFile openFile(std::string_view name, OpenMode mode, CallSite site = CallSite::current());
 
 // Name lookups. File names are not case-sensitive, so every lookup lists
@@ -140,6 +142,10 @@ bool fileExists(std::string_view name, CallSite site = CallSite::current());
 bool identifyFile(std::string_view name, FileIdentity& identity,
                   CallSite site = CallSite::current());
 
+// Whether `name` leads to an entry that is not a regular file: a folder, a
+// pipe, a device or a socket, which no data file may be.
+bool isSpecialFile(std::string_view name, CallSite site = CallSite::current());
+
 // Removes the file. A file whose owner may not write it is read-only and is
 // not removed ("Path/File access error").
 void removeFile(std::string_view name, CallSite site = CallSite::current());
@@ -147,6 +153,21 @@ void removeFile(std::string_view name, CallSite site = CallSite::current());
 // Gives the file `oldName` the name `newName`, which must not exist yet.
 void renameExistingFile(std::string_view oldName, std::string_view newName,
                         CallSite site = CallSite::current());
+
+// Gives the file `source` the name `target` in one step, replacing the file
+// that has it: there is no moment at which `target` names no file. The
+// refusals a delete of `target` would meet come first, as the delete gives
+// them: a folder or a read-only file is not replaced ("Path/File access
+// error"). Where the system holds a file back for a moment (a scanner that
+// has it open), the step is tried again for a few seconds before it fails.
+void replaceFile(std::string_view source, std::string_view target,
+                 CallSite site = CallSite::current());
+
+// Gives the entry `name` leads to the exact spelling `spelling` (the same
+// name but for case). A different file of that spelling is never replaced
+// ("File already exists").
+void respellFile(std::string_view name, std::string_view spelling,
+                 CallSite site = CallSite::current());
 
 // Puts the entries of the current folder on stable storage. A folder that
 // may be written but not read cannot be opened to sync it; then the whole

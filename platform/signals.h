@@ -1,7 +1,8 @@
 // Signals. Handlers only set a flag and write a byte to a self-pipe (whose
 // read end wakes poll()); the program acts on them at its waits:
 //  - SIGTERM, SIGHUP, SIGINT, SIGQUIT: the undo steps run, then the process
-//    ends by the same signal;
+//    ends by the same signal; they cut short the system call they meet
+//    (no restart), and every call made again after EINTR acts on them first;
 //  - SIGWINCH and SIGCONT: the display repaints in full (and SIGCONT puts
 //    the terminal's keyboard mode back).
 //  - SIGTSTP, SIGTTIN, SIGTTOU: the stop hook gives the terminal back as at

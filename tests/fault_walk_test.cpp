@@ -1,10 +1,11 @@
 // The fault walk: a whole conversion, run again and again with one of its
 // file-system calls failing (once, or from then on) or with the process
-// killed before it, for every call in turn. After every run the logbook must
-// be whole: the old one or the complete new one, or, only when the run was
-// cut between the delete and the rename, the complete new one under the
-// scratch name. A second run without faults must then end with the complete
-// new logbook. The failures reported must be those the errno tables give.
+// killed before it, for every call in turn. After every run the folder must
+// hold a logbook, whole: the old one or the complete new one (a folder that
+// started with only a complete new one under the scratch name may still have
+// just that). A second run without faults must then end with the complete
+// new logbook, spelt "LOGBOOK.DAT". The failures reported must be those the
+// errno tables give.
 //
 // The faults come from a shim loaded into the real program (LD_PRELOAD); it
 // is not built under the sanitizers, and the walk is skipped there.
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 
 #include "support/logbook_records.h"
 #include "support/program_run.h"
+#include "support/pty_harness.h"
 
 namespace lbc {
 namespace {
@@ -55,6 +58,7 @@ std::vector<Fixture> fixtures() {
   return {
       {"plain logbook", {{"LOGBOOK.DAT", plain}}, plain, made},
       {"lone scratch file", {{"TEMP.DAT", made}}, made, made},
+      {"logbook spelt in lower case", {{"logbook.dat", plain}}, plain, made},
       {"stale scratch file",
        {{"LOGBOOK.DAT", plain}, {"TEMP.DAT", std::string(3 * testing::kRecordBytes, 'Q')}},
        plain,
@@ -94,7 +98,9 @@ const std::map<int, std::string>& messages() {
 // call, but a read of the form is "Bad file mode"; access refusals are
 // "Path/File access error" but "File already exists" for a rename; no room
 // is "Disk full" for writing, "Too many files" for creating, "File not
-// found" for opening an existing file to read it.
+// found" for opening an existing file to read it; the replacement of the
+// logbook, one rename onto it, reports a refusal as the delete it stands for
+// would.
 std::set<int> allowedStatuses(const Call& call, const Fault& fault) {
   const int err = fault.err;
   const std::string& kind = call.kind;
@@ -106,6 +112,7 @@ std::set<int> allowedStatuses(const Call& call, const Fault& fault) {
     // The whole file system is synced instead; later openings may fail.
     if (kind == "open" && folder) return fault.persist ? std::set<int>{0, 75} : std::set<int>{0};
     if (kind == "rename") return {58};
+    if (kind == "replace") return {75};
     if (kind == "open" && !fault.persist) return {0, 75};  // read-write refused: write-only
     return {75};
   }
@@ -114,19 +121,24 @@ std::set<int> allowedStatuses(const Call& call, const Fault& fault) {
   if (kind == "sync") return {folder ? 75 : 61};
   if (kind == "open") return folder ? std::set<int>{75} : std::set<int>{53, 67};
   if (kind == "stat") return {53, 67, 75};
-  if (kind == "rename") return {5};
+  if (kind == "rename" || kind == "replace") return {5};
   return {75};
+}
+
+bool sameNameIgnoringCase(std::string a, std::string b) {
+  const auto lower = [](std::string& text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  };
+  lower(a);
+  lower(b);
+  return a == b;
 }
 
 std::vector<std::string> entriesLike(const ScratchFolder& folder, const std::string& name) {
   std::vector<std::string> found;
-  const auto lower = [](std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-  };
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-    if (lower(entry.path().filename().string()) == lower(name)) {
+    if (sameNameIgnoringCase(entry.path().filename().string(), name)) {
       found.push_back(entry.path().filename().string());
     }
   }
@@ -144,8 +156,14 @@ std::string logbookProblem(const ScratchFolder& folder, const Fixture& fixture) 
     return "the logbook is neither the old nor the new one (" + std::to_string(bytes.size()) +
            " bytes)";
   }
-  if (scratches.size() == 1 && folder.read(scratches.front()) == fixture.newLogbook) return "";
-  return "no logbook, and no complete new one as the scratch file";
+  const bool startedWithoutLogbook = std::none_of(
+      fixture.files.begin(), fixture.files.end(),
+      [](const auto& file) { return sameNameIgnoringCase(file.first, "LOGBOOK.DAT"); });
+  if (startedWithoutLogbook && scratches.size() == 1 &&
+      folder.read(scratches.front()) == fixture.newLogbook) {
+    return "";
+  }
+  return "no logbook";
 }
 
 std::string completionProblem(const ProgramRun& run, const ScratchFolder& folder,
@@ -155,6 +173,7 @@ std::string completionProblem(const ProgramRun& run, const ScratchFolder& folder
   if (logbooks.size() != 1 || folder.read(logbooks.front()) != fixture.newLogbook) {
     return "the new logbook is not complete";
   }
+  if (logbooks.front() != "LOGBOOK.DAT") return "the logbook is spelt " + logbooks.front();
   if (!entriesLike(folder, "TEMP.DAT").empty()) return "the scratch file is left";
   if (folder.read("VELM.CFG") != kCapacityFile) return "wrong capacity file";
   return "";
@@ -308,8 +327,9 @@ TEST(FaultWalk, EveryCallFailingOnceOrFromThenOnKeepsTheLogbook) {
 
 // The order of the calls that replace the logbook: the new file is synced
 // and found again under its rename name, and the folder synced, all before
-// the old logbook is deleted; the folder is synced again after the rename.
-TEST(FaultWalk, TheNewLogbookIsOnDiskBeforeTheOldOneGoes) {
+// it replaces the old logbook in one rename; the folder is synced again
+// after. The old logbook is never removed.
+TEST(FaultWalk, TheNewLogbookIsOnDiskBeforeItReplacesTheOldOne) {
   if (!kShimBuilt) GTEST_SKIP() << "the fault shim is not built under the sanitizers";
   const std::vector<Call> calls = traceCalls(fixtures().front());
   const auto position = [&](const std::string& kind, const std::string& name, bool last) {
@@ -322,25 +342,69 @@ TEST(FaultWalk, TheNewLogbookIsOnDiskBeforeTheOldOneGoes) {
     }
     return found;
   };
-  const std::size_t unlink = position("unlink", "LOGBOOK.DAT", false);
-  const std::size_t rename = position("rename", "temp.DAT", false);
-  ASSERT_LT(unlink, calls.size());
-  ASSERT_LT(rename, calls.size());
-  EXPECT_LT(position("sync", "temp.DAT", true), unlink);
-  EXPECT_LT(unlink, rename);
+  for (const Call& call : calls) EXPECT_NE(call.kind, "unlink") << call.name;
+  const std::size_t replace = position("replace", "temp.DAT", false);
+  ASSERT_LT(replace, calls.size());
+  EXPECT_EQ(position("replace", "temp.DAT", true), replace) << "one replacement";
+  EXPECT_EQ(position("rename", "temp.DAT", false), calls.size()) << "no other rename";
+  EXPECT_LT(position("sync", "temp.DAT", true), replace);
   std::vector<std::size_t> folderSyncs;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].kind == "sync" && calls[i].name == ".") folderSyncs.push_back(i);
   }
   ASSERT_EQ(folderSyncs.size(), 2u);
-  EXPECT_LT(folderSyncs[0], unlink);
-  EXPECT_GT(folderSyncs[1], rename);
-  // The scratch file was looked up after its last close and before the delete.
+  EXPECT_LT(folderSyncs[0], replace);
+  EXPECT_GT(folderSyncs[1], replace);
+  // The scratch file was looked up after its last close and before it replaced the logbook.
   bool scratchFound = false;
-  for (std::size_t i = position("close", "temp.DAT", true); i < unlink; ++i) {
+  for (std::size_t i = position("close", "temp.DAT", true); i < replace; ++i) {
     scratchFound = scratchFound || (calls[i].kind == "stat" && calls[i].name == "temp.DAT");
   }
   EXPECT_TRUE(scratchFound);
+}
+
+// A call that blocks (a pipe, a hung disk) is cut short by a termination
+// signal: the program ends by it, with the terminal given back and the
+// logbook as it was.
+TEST(FaultWalk, ATerminationSignalEndsACallThatBlocks) {
+  if (!kShimBuilt) GTEST_SKIP() << "the fault shim is not built under the sanitizers";
+  const std::vector<Fixture> all = fixtures();
+  const Fixture& fixture = all.front();
+  const std::vector<Call> calls = traceCalls(fixture);
+  const auto firstOpen = std::find_if(calls.begin(), calls.end(), [](const Call& call) {
+    return call.kind == "open" && call.name == "LOGBOOK.DAT";
+  });
+  ASSERT_NE(firstOpen, calls.end());
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ScratchFolder folder;
+    lay(folder, fixture);
+    ScratchFolder markFolder;
+    const std::filesystem::path mark = markFolder.path() / "blocked";
+    testing::PtyOptions options;
+    options.workingDirectory = folder.path();
+    options.environment = {
+        {"LD_PRELOAD", LBC_FAULT_SHIM_PATH},
+        {"LBC_FAULT_AT", std::to_string(firstOpen - calls.begin() + 1)},
+        {"LBC_FAULT_BLOCK", mark.string()},
+    };
+    testing::PtyHarness pty(options);
+    ASSERT_TRUE(pty.waitForRawMode());
+    pty.sendKeys("y\r");
+    const auto giveUp = std::chrono::steady_clock::now() + testing::PtyHarness::kDefaultLimit;
+    while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(std::filesystem::exists(mark)) << "the open of the logbook never blocked";
+    kill(pty.pid(), signal);
+    EXPECT_EQ(pty.waitForExit(), 128 + signal);
+    const auto modes = pty.terminalModes();
+    ASSERT_TRUE(modes);
+    EXPECT_EQ(modes->c_lflag & (ICANON | ECHO), pty.startModes().c_lflag & (ICANON | ECHO));
+    EXPECT_TRUE(pty.screen().cursorVisible());
+    EXPECT_EQ(folder.read("LOGBOOK.DAT"), fixture.oldLogbook);
+    EXPECT_FALSE(folder.exists("temp.DAT") || folder.exists("VELM.CFG"));
+  }
 }
 
 TEST(FaultWalk, KilledBeforeEveryCallTheNextRunCompletes) {

@@ -128,6 +128,10 @@ TEST_F(FilesTest, EachRefusalOfTheSystemGivesItsFailure) {
   const auto close = onOpenFile([](PosixFile& file) { file.close(); });
   const auto remove = [] { removeFile("data.bin"); };
   const auto rename = [] { renameExistingFile("data.bin", "NEW.BIN"); };
+  const auto replace = [] {
+    writeBytes("TARGET.BIN", "target");
+    replaceFile("data.bin", "target.bin");
+  };
   const auto syncFolder = [] { syncCurrentFolder(); };
 
   struct Case {
@@ -222,6 +226,16 @@ TEST_F(FilesTest, EachRefusalOfTheSystemGivesItsFailure) {
       {"rename EMLINK", rename, PosixCall::kRename, EMLINK, 1, kIllegalFunctionCall},
       {"rename EROFS", rename, PosixCall::kRename, EROFS, 1, kPermissionDenied},
       {"rename EIO", rename, PosixCall::kRename, EIO, 1, kDeviceIoError},
+      // A replacement stands for a delete and a rename: what the delete
+      // would meet is reported as the delete reports it.
+      {"replace EACCES", replace, PosixCall::kRename, EACCES, 1, kPathFileAccessError},
+      {"replace EPERM", replace, PosixCall::kRename, EPERM, 1, kPathFileAccessError},
+      {"replace EBUSY", replace, PosixCall::kRename, EBUSY, 1, kPermissionDenied},
+      {"replace EROFS", replace, PosixCall::kRename, EROFS, 1, kPermissionDenied},
+      {"replace ENOENT", replace, PosixCall::kRename, ENOENT, 1, kFileNotFound},
+      {"replace EXDEV", replace, PosixCall::kRename, EXDEV, 1, kRenameAcrossDisks},
+      {"replace ENOSPC", replace, PosixCall::kRename, ENOSPC, 1, kIllegalFunctionCall},
+      {"replace EIO", replace, PosixCall::kRename, EIO, 1, kDeviceIoError},
       {"folder fsync EIO", syncFolder, PosixCall::kSync, EIO, 1, kDeviceIoError},
       {"folder fsync EINVAL", syncFolder, PosixCall::kSync, EINVAL, 1, 0},
   };
@@ -231,7 +245,8 @@ TEST_F(FilesTest, EachRefusalOfTheSystemGivesItsFailure) {
     EXPECT_EQ(errorOf(c.call), c.expected);
     clearPosixFaults();
   }
-  EXPECT_TRUE(exists("DATA.BIN"));  // every delete and rename above was refused
+  EXPECT_TRUE(exists("DATA.BIN"));  // every delete, rename and replacement above was refused
+  EXPECT_EQ(readBytes("TARGET.BIN"), "target");
   EXPECT_EQ(readBytes("DATA.BIN").size(), 400u);
 }
 
@@ -275,6 +290,7 @@ TEST_F(FilesTest, AFolderNamedLikeTheFileIsNeverOpenedNorRemoved) {
   EXPECT_EQ(errorOf([] { deleteFile("LOGBOOK.DAT"); }), kPathFileAccessError);
   writeBytes("TEMP.DAT", "x");
   EXPECT_EQ(errorOf([] { renameFile("TEMP.DAT", "LOGBOOK.DAT"); }), kFileAlreadyExists);
+  EXPECT_EQ(errorOf([] { replaceFile("TEMP.DAT", "LOGBOOK.DAT"); }), kPathFileAccessError);
   EXPECT_TRUE(std::filesystem::is_directory("LOGBOOK.DAT"));
   EXPECT_FALSE(anyOpenFile());
 }
@@ -293,6 +309,8 @@ TEST_F(FilesTest, AFileItsOwnerMayNotWriteIsReadOnlyForEveryone) {
   logbook.close();
 
   EXPECT_EQ(errorOf([] { deleteFile("LOGBOOK.DAT"); }), kPathFileAccessError);
+  writeBytes("TEMP.DAT", "new");
+  EXPECT_EQ(errorOf([] { replaceFile("TEMP.DAT", "LOGBOOK.DAT"); }), kPathFileAccessError);
   EXPECT_EQ(errorOf([] { createLogbookFile("LOGBOOK.DAT"); }), kPathFileAccessError);
   EXPECT_EQ(errorOf([] { openTextOutput("LOGBOOK.DAT"); }), kPathFileAccessError);
   EXPECT_EQ(readBytes("LOGBOOK.DAT"), old);
@@ -364,6 +382,27 @@ TEST_F(FilesTest, AFileStaysOpenOnTheListWhenItsHandleIsGone) {
   closeFirstOpenFile();
   EXPECT_EQ(readBytes("VELM.CFG"), " 500 \r\n");
   EXPECT_FALSE(isOpenInProgram("VELM.CFG"));
+}
+
+// The replacement takes the old entry whatever its spelling; the respelling
+// then gives it the exact name, and never takes another file's place.
+TEST_F(FilesTest, ReplacingAndRespellingKeepOneEntry) {
+  writeBytes("logbook.dat", "old");
+  writeBytes("temp.DAT", "new");
+  replaceFile("TEMP.DAT", "LOGBOOK.DAT");
+  EXPECT_EQ(readBytes("logbook.dat"), "new");
+  EXPECT_FALSE(exists("temp.DAT"));
+  respellFile("LOGBOOK.DAT", "LOGBOOK.DAT");
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    entries.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(entries, std::vector<std::string>{"LOGBOOK.DAT"});
+  EXPECT_EQ(readBytes("LOGBOOK.DAT"), "new");
+  respellFile("logbook.dat", "LOGBOOK.DAT");  // spelt so already: nothing to do
+  EXPECT_EQ(errorOf([] { replaceFile("MISSING.DAT", "LOGBOOK.DAT"); }), kFileNotFound);
+  EXPECT_EQ(errorOf([] { respellFile("MISSING.DAT", "Missing.dat"); }), kFileNotFound);
+  EXPECT_EQ(readBytes("LOGBOOK.DAT"), "new");
 }
 
 TEST_F(FilesTest, SyncCurrentFolderAfterARename) {

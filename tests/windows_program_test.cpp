@@ -5,8 +5,10 @@
 // byte for byte. Runs when LBC_WINDOWS_PROGRAM names the .exe (scripts/test
 // sets it, with a Wine prefix made once for the whole run).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/logbook_records.h"
 #include "support/program_run.h"
 #include "support/pty_harness.h"
 
@@ -191,6 +194,13 @@ TEST_F(WindowsProgram, EditsTheCapacityWithTheKeysOfTheLinuxBuild) {
   EXPECT_EQ(windows.lastForm, linux.lastForm);
 }
 
+// The .exe's title screen answered with "y": true once the capacity is asked.
+bool goOnToTheCapacity(PtyHarness& pty) {
+  if (!pty.waitForText("Y/N <N>", kWineLimit) || !pty.waitForRawMode(kWineLimit)) return false;
+  pty.sendKeys("y\r");
+  return pty.waitForText("-->10000", kWineLimit);
+}
+
 // A console event that ends the program (Wine turns SIGINT into the
 // console's Ctrl+C event, which takes the path of a close, a logoff and a
 // shutdown) during the pre-fill: the undo steps run, the old logbook stays,
@@ -199,9 +209,7 @@ TEST_F(WindowsProgram, AConsoleEventDuringThePreFillLeavesTheOldLogbook) {
   ScratchFolder folder;
   testing::writeExamples(folder);
   PtyHarness pty(silentRun(wineRun(), folder));
-  ASSERT_TRUE(pty.waitForText("Y/N <N>", kWineLimit) && pty.waitForRawMode(kWineLimit));
-  pty.sendKeys("y\r");
-  ASSERT_TRUE(pty.waitForText("-->10000", kWineLimit));
+  ASSERT_TRUE(goOnToTheCapacity(pty));
   pty.sendKeys("5000000\r");  // a pre-fill of some seconds
   ASSERT_TRUE(pty.waitForText("Setting up new logbook ..... please wait!", kWineLimit));
   kill(pty.pid(), SIGINT);
@@ -214,6 +222,105 @@ TEST_F(WindowsProgram, AConsoleEventDuringThePreFillLeavesTheOldLogbook) {
   EXPECT_TRUE(pty.screen().cursorVisible());
   EXPECT_EQ(pty.screen().cursorRow(), kScreenRows);
   EXPECT_EQ(pty.screen().cursorColumn(), 1);
+}
+
+// A second program under Wine that holds a file open without letting it be
+// renamed (hold-file.exe, which LBC_WINDOWS_FILE_HOLDER names), as a virus
+// scanner does with a file just written.
+class HeldFile {
+ public:
+  HeldFile(const std::filesystem::path& folder, const std::string& name,
+           std::chrono::milliseconds time) {
+    const char* holder = std::getenv("LBC_WINDOWS_FILE_HOLDER");
+    int ends[2];
+    if (holder == nullptr || pipe(ends) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(ends[1], STDOUT_FILENO);
+      close(ends[0]);
+      close(ends[1]);
+      if (chdir(folder.c_str()) != 0) _exit(127);
+      const std::string milliseconds = std::to_string(time.count());
+      execl("/usr/bin/wine", "wine", holder, name.c_str(), milliseconds.c_str(), nullptr);
+      _exit(127);
+    }
+    close(ends[1]);
+    output_ = ends[0];
+  }
+  ~HeldFile() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) close(output_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // Waits until the holder says it has the file.
+  bool waitUntilHeld(std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    std::string said;
+    while (output_ >= 0 && said.find("held") == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          giveUp - std::chrono::steady_clock::now());
+      pollfd readable{output_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+      char bytes[64];
+      const ssize_t count = read(output_, bytes, sizeof bytes);
+      if (count <= 0) break;
+      said.append(bytes, static_cast<std::size_t>(count));
+    }
+    return said.find("held") != std::string::npos;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+};
+
+// The new logbook, just closed, is held by another program as the key is
+// pressed: the replacement is made again for some seconds, so a holder that
+// lets go in that time costs nothing; one that does not gets the report, and
+// the old logbook stays as it was, with the new one beside it.
+TEST_F(WindowsProgram, ANewLogbookHeldByAnotherProgramIsWaitedForThenReported) {
+  if (std::getenv("LBC_WINDOWS_FILE_HOLDER") == nullptr) {
+    GTEST_SKIP() << "LBC_WINDOWS_FILE_HOLDER is not set";
+  }
+  const struct {
+    const char* what;
+    std::chrono::milliseconds holding;
+    int status;
+  } cases[] = {
+      {"let go within the retries", std::chrono::milliseconds(1500), 0},
+      {"held for longer", std::chrono::milliseconds(60000), 70},  // "Permission denied"
+  };
+  const std::string oldLogbook = examplesFile("LOGBOOK.DAT");
+  const std::string newLogbook = testing::convertedLogbook(oldLogbook, 20);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    testing::writeExamples(folder);
+    PtyHarness pty(silentRun(wineRun(), folder));
+    ASSERT_TRUE(goOnToTheCapacity(pty));
+    pty.sendKeys("20\r");
+    ASSERT_TRUE(pty.waitForText("Flight records converted! ..... press any key", kWineLimit));
+    HeldFile held(folder.path(), "temp.DAT", c.holding);
+    ASSERT_TRUE(held.waitUntilHeld(kWineLimit));
+    pty.sendKeys("x");
+    if (c.status == 0) {
+      EXPECT_EQ(pty.waitForExit(kWineLimit), 0);
+      EXPECT_TRUE(folder.read("LOGBOOK.DAT") == newLogbook) << "LOGBOOK.DAT is not the new one";
+      EXPECT_FALSE(folder.exists("temp.DAT"));
+    } else {
+      ASSERT_TRUE(pty.waitForText("Hit any key to return to system", kWineLimit));
+      EXPECT_TRUE(pty.screen().contains("Permission denied in module RAZAVIV"))
+          << pty.screen().dump();
+      EXPECT_EQ(pty.pressUntilExit("x", kWineLimit), c.status);
+      EXPECT_TRUE(folder.read("LOGBOOK.DAT") == oldLogbook) << "LOGBOOK.DAT is not the old one";
+      EXPECT_TRUE(folder.read("temp.DAT") == newLogbook) << "temp.DAT is not the new logbook";
+    }
+  }
 }
 
 // What the program refuses, the Windows build refuses alike: the same

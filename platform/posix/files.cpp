@@ -45,12 +45,21 @@ int sysOpen(const char* path, int flags) {
 bool failed(int result) { return result < 0; }
 bool failed(const DIR* result) { return result == nullptr; }
 
+// Whether a call was cut short by a signal and is to be made again. A
+// termination signal cuts a call that would block, so it ends the program
+// here, whatever the call was waiting for.
+bool interrupted(int err) {
+  if (err != EINTR) return false;
+  actOnTerminationSignal();
+  return true;
+}
+
 // Calls `call` again for as long as a signal cuts it short.
 template <typename Call>
 auto retryOnSignal(Call call) {
   for (;;) {
     const auto result = call();
-    if (!failed(result) || errno != EINTR) return result;
+    if (!failed(result) || !interrupted(errno)) return result;
   }
 }
 
@@ -127,7 +136,7 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
     const dirent* entry = takeFault(PosixCall::kList) ? nullptr : ::readdir(directory);
     if (entry == nullptr) {
       const int err = errno;
-      if (err == EINTR) continue;  // the listing goes on where it was
+      if (interrupted(err)) continue;  // the listing goes on where it was
       ::closedir(directory);
       if (err != 0) raiseLookupFailure(err, site);
       return matches;
@@ -147,6 +156,10 @@ FileIdentity identityOf(const struct stat& status) {
 bool isReadOnlyFile(const struct stat& status) {
   return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
 }
+
+// A folder, a pipe, a device or a socket is no data file: nothing is read
+// from or written to it, and it is never waited on.
+[[noreturn]] void refuseSpecialFile(CallSite site) { raiseFatalError(kPathFileAccessError, site); }
 
 void ignoreFileSizeSignal() {
   // Past a file-size limit a write then fails with EFBIG ("Disk full")
@@ -205,7 +218,7 @@ std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into,
             : ::pread(descriptor_, into.data() + done, into.size() - done,
                       static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (moved < 0) {
-      if (errno == EINTR) continue;
+      if (interrupted(errno)) continue;
       failTransfer(*this, errno, FileCall::kReadAt, site);
     }
     if (moved == 0) break;  // the end of the file
@@ -225,7 +238,7 @@ std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t
             : ::pwrite(descriptor_, from.data() + done, from.size() - done,
                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (moved < 0) {
-      if (errno == EINTR) continue;
+      if (interrupted(errno)) continue;
       if (isNoRoom(errno)) break;
       failTransfer(*this, errno, FileCall::kWriteAt, site);
     }
@@ -243,7 +256,7 @@ TransferOutcome PosixFile::tryReadNext(std::span<std::uint8_t> into) {
             ? -1
             : ::read(descriptor_, into.data() + outcome.count, into.size() - outcome.count);
     if (moved < 0) {
-      if (errno == EINTR) continue;
+      if (interrupted(errno)) continue;
       outcome.refused = true;
       break;
     }
@@ -266,7 +279,7 @@ std::size_t PosixFile::writeNext(std::span<const std::uint8_t> from, CallSite si
                               ? -1
                               : ::write(descriptor_, from.data() + done, from.size() - done);
     if (moved < 0) {
-      if (errno == EINTR) continue;
+      if (interrupted(errno)) continue;
       if (isNoRoom(errno)) break;
       failTransfer(*this, errno, FileCall::kWrite, site);
     }
@@ -280,7 +293,7 @@ void PosixFile::truncate(std::int64_t length, CallSite site) {
   while (takeFault(PosixCall::kTruncate)
              ? true
              : ::ftruncate(descriptor_, static_cast<off_t>(length)) != 0) {
-    if (errno != EINTR) failTransfer(*this, errno, FileCall::kWrite, site);
+    if (!interrupted(errno)) failTransfer(*this, errno, FileCall::kWrite, site);
   }
 }
 
@@ -288,7 +301,7 @@ void PosixFile::sync(CallSite site) {
   // A device or pipe has nothing to keep; a released file was given up.
   if (!regular_ || descriptor_ < 0) return;
   while (takeFault(PosixCall::kSync) ? true : ::fsync(descriptor_) != 0) {
-    if (errno != EINTR) failTransfer(*this, errno, FileCall::kClose, site);
+    if (!interrupted(errno)) failTransfer(*this, errno, FileCall::kClose, site);
   }
 }
 
@@ -323,7 +336,7 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
 
   struct stat status {};
   const bool exists = statEntry(path, status, true, site);
-  if (exists && S_ISDIR(status.st_mode)) raiseFor(EISDIR, call, path, site);
+  if (exists && !S_ISREG(status.st_mode)) refuseSpecialFile(site);
   const bool readOnly = exists && isReadOnlyFile(status);
   if (readOnly && (mode == OpenMode::kCreateEmpty || mode == OpenMode::kWriteReplace)) {
     raiseFor(EACCES, call, path, site);
@@ -332,21 +345,38 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   int descriptor = -1;
   FileAccess access = FileAccess::kReadOnly;
   for (const OpenAttempt& attempt : attemptsFor(mode, readOnly)) {
-    descriptor = retryOnSignal([&] { return sysOpen(path.c_str(), attempt.flags); });
+    // Without blocking: an entry that became a pipe since the look above
+    // must not hold the open until a writer comes.
+    descriptor = retryOnSignal([&] { return sysOpen(path.c_str(), attempt.flags | O_NONBLOCK); });
     access = attempt.access;
     if (descriptor >= 0 || !fallsBack(errno)) break;
   }
   if (descriptor < 0) raiseFor(errno, call, path, site);
 
+  const auto giveUp = [descriptor](int err) {
+    ::close(descriptor);
+    errno = err;
+  };
   const bool known = retryOnSignal([&] {
                        return takeFault(PosixCall::kStat) ? -1 : ::fstat(descriptor, &status);
                      }) == 0;
-  const int err = !known ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
-  if (err != 0) {
-    ::close(descriptor);
+  if (!known) {
+    const int err = errno;
+    giveUp(err);
     raiseFor(err, call, path, site);
   }
-  return PosixFile(descriptor, access, identityOf(status), S_ISREG(status.st_mode),
+  if (!S_ISREG(status.st_mode)) {
+    giveUp(0);
+    refuseSpecialFile(site);
+  }
+  // A regular file never blocks, but its transfers are plain from here on.
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    giveUp(err);
+    raiseFor(err, call, path, site);
+  }
+  return PosixFile(descriptor, access, identityOf(status), true,
                    static_cast<std::int64_t>(status.st_size));
 }
 
@@ -389,6 +419,21 @@ void removeFile(std::string_view name, CallSite site) {
   }
 }
 
+namespace {
+
+// The one rename of every way of renaming; `call` says whose failures it gives.
+void renameEntry(const std::string& from, const std::string& to, FileCall call, CallSite site) {
+  const int result = retryOnSignal(
+      [&] { return takeFault(PosixCall::kRename) ? -1 : ::rename(from.c_str(), to.c_str()); });
+  if (result != 0) {
+    const int err = errno;
+    raiseFatalError(
+        failureFor(err, call, isMissing(err) && (folderMissing(from) || folderMissing(to))), site);
+  }
+}
+
+}  // namespace
+
 void renameExistingFile(std::string_view oldName, std::string_view newName, CallSite site) {
   if (!isValidName(oldName) || !isValidName(newName)) raiseFatalError(kBadFileName, site);
   const std::string oldPath = resolveFileName(oldName, site);
@@ -399,16 +444,45 @@ void renameExistingFile(std::string_view oldName, std::string_view newName, Call
   if (folderMissing(newPath)) raiseFatalError(kPathNotFound, site);
   // The check above keeps rename from replacing a file of the new name; the
   // program is alone in its folder while it renames.
-  const int result = retryOnSignal([&] {
-    return takeFault(PosixCall::kRename) ? -1 : ::rename(oldPath.c_str(), newPath.c_str());
-  });
-  if (result != 0) {
-    const int err = errno;
-    raiseFatalError(
-        failureFor(err, FileCall::kRename,
-                   isMissing(err) && (folderMissing(oldPath) || folderMissing(newPath))),
-        site);
+  renameEntry(oldPath, newPath, FileCall::kRename, site);
+}
+
+void replaceFile(std::string_view source, std::string_view target, CallSite site) {
+  if (!isValidName(source) || !isValidName(target)) raiseFatalError(kBadFileName, site);
+  const std::string sourcePath = resolveFileName(source, site);
+  const std::string targetPath = resolveFileName(target, site);
+  struct stat status {};
+  if (!statEntry(sourcePath, status, false, site)) {
+    raiseFor(ENOENT, FileCall::kReplace, sourcePath, site);
   }
+  if (statEntry(targetPath, status, false, site) &&
+      (S_ISDIR(status.st_mode) || isReadOnlyFile(status))) {
+    raiseFatalError(kPathFileAccessError, site);
+  }
+  renameEntry(sourcePath, targetPath, FileCall::kReplace, site);  // the target's entry in one step
+}
+
+void respellFile(std::string_view name, std::string_view spelling, CallSite site) {
+  if (!isValidName(name) || !isValidName(spelling)) raiseFatalError(kBadFileName, site);
+  const std::string entry = resolveFileName(name, site);
+  const std::string exact(spelling);
+  if (entry == exact) return;
+  struct stat entryStatus {};
+  if (!statEntry(entry, entryStatus, false, site)) raiseFor(ENOENT, FileCall::kRename, entry, site);
+  // On a file system that ignores case the spelling reaches the entry itself,
+  // and the rename only changes its case.
+  struct stat spellingStatus {};
+  if (statEntry(exact, spellingStatus, false, site) &&
+      identityOf(spellingStatus) != identityOf(entryStatus)) {
+    raiseFatalError(kFileAlreadyExists, site);
+  }
+  renameEntry(entry, exact, FileCall::kRename, site);
+}
+
+bool isSpecialFile(std::string_view name, CallSite site) {
+  if (!isValidName(name)) return false;
+  struct stat status {};
+  return statEntry(resolveFileName(name, site), status, true, site) && !S_ISREG(status.st_mode);
 }
 
 void syncCurrentFolder(CallSite site) {
@@ -424,7 +498,7 @@ void syncCurrentFolder(CallSite site) {
   }
   PosixFile folder(descriptor, FileAccess::kReadOnly, FileIdentity{}, true);
   while (takeFault(PosixCall::kSync) ? true : ::fsync(descriptor) != 0) {
-    if (errno == EINTR) continue;
+    if (interrupted(errno)) continue;
     // A file system that cannot sync a folder has nothing more to keep.
     if (errno == EINVAL || errno == ENOTSUP) break;
     const int err = errno;

@@ -62,11 +62,14 @@ extern "C" void onCrashSignal(int signal) {
   std::raise(signal);
 }
 
-void install(int signal, void (*handler)(int)) {
+// A termination signal cuts short any system call it meets, so that no
+// call the program is blocked in can hold it back; the others let the
+// system make the call again.
+void install(int signal, void (*handler)(int), bool cutsCalls = false) {
   struct sigaction action {};
   action.sa_handler = handler;  // SIG_IGN too
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = cutsCalls ? 0 : SA_RESTART;
   struct sigaction previous {};
   sigaction(signal, &action, &previous);
   registerUndo([signal, previous] { sigaction(signal, &previous, nullptr); });
@@ -113,7 +116,7 @@ void installSignalHandlers() {
   if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wakePipe[0] = wakePipe[1] = -1;
   }
-  for (int signal : kTerminationSignals) install(signal, onTerminationSignal);
+  for (int signal : kTerminationSignals) install(signal, onTerminationSignal, true);
   for (int signal : kDisplaySignals) install(signal, onDisplaySignal);
   for (int signal : kStopSignals) install(signal, onStopSignal);
   install(SIGPIPE, SIG_IGN);

@@ -11,10 +11,13 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/file_failures.h"
 #include "platform/signals.h"
 #include "platform/windows/wide_text.h"
@@ -188,6 +191,31 @@ OVERLAPPED at(std::int64_t offset) {
   return where;
 }
 
+// Whether a refusal may be a moment's: a scanner, the search indexer or a
+// cloud client that has just opened the file the program wants.
+bool mayBeHeldForAMoment(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+         code == ERROR_ACCESS_DENIED;
+}
+
+// Makes `attempt` (true when it succeeds) again while it fails for a file
+// held for a moment, with a pause that grows from 10 ms to half a second, for
+// about five seconds in all; the last error is kept for the caller.
+template <typename Attempt>
+bool tryWhileHeld(Attempt attempt) {
+  constexpr auto kLongestPause = std::chrono::milliseconds(500);
+  constexpr auto kGivingUpAfter = std::chrono::seconds(5);
+  Clock& clock = systemClock();
+  const Clock::TimePoint giveUp = clock.now() + kGivingUpAfter;
+  for (auto pause = std::chrono::milliseconds(10);; pause = std::min(pause * 2, kLongestPause)) {
+    if (attempt()) return true;
+    const DWORD code = GetLastError();
+    if (!mayBeHeldForAMoment(code) || clock.now() >= giveUp) return false;
+    clock.sleepUntil(clock.now() + pause);
+    SetLastError(code);
+  }
+}
+
 // A long run of transfers still ends promptly when the console closes.
 void beforeTransfer() { actOnTerminationSignal(); }
 
@@ -333,13 +361,21 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   FileAccess access = FileAccess::kReadOnly;
   DWORD code = ERROR_SUCCESS;
-  for (const OpenAttempt& attempt : attemptsFor(mode, facts.readOnly)) {
-    access = attempt.access;
+  const auto create = [&](const OpenAttempt& attempt) {
     handle = takeFault(PosixCall::kOpen)
                  ? INVALID_HANDLE_VALUE
                  : CreateFileW(toWide(path).c_str(), attempt.desiredAccess, sharingFor(mode),
                                nullptr, dispositionFor(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) break;
+    return handle != INVALID_HANDLE_VALUE;
+  };
+  for (const OpenAttempt& attempt : attemptsFor(mode, facts.readOnly)) {
+    access = attempt.access;
+    // The scratch file, emptied, may be held for a moment by a scanner that
+    // saw the last run write it.
+    const bool opened = mode == OpenMode::kCreateEmpty
+                            ? tryWhileHeld([&] { return create(attempt); })
+                            : create(attempt);
+    if (opened) break;
     code = GetLastError();
     if (!fallsBack(meaningOfWindowsError(code).errnoValue)) break;
   }
@@ -353,7 +389,11 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
     CloseHandle(handle);
     raiseWindowsError(code, call, site);
   }
-  const bool regular = GetFileType(handle) == FILE_TYPE_DISK;
+  // A device or a pipe is no data file.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    raiseFatalError(kPathFileAccessError, site);
+  }
   const int descriptor =
       _open_osfhandle(reinterpret_cast<intptr_t>(handle), descriptorFlags(access));
   if (descriptor < 0) {
@@ -365,7 +405,7 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
       (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
   const auto size = static_cast<std::int64_t>(
       (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
-  return PosixFile(descriptor, access, identity, regular, size);
+  return PosixFile(descriptor, access, identity, true, size);
 }
 
 std::string resolveFileName(std::string_view name, CallSite site) {
@@ -420,6 +460,26 @@ void removeFile(std::string_view name, CallSite site) {
   }
 }
 
+namespace {
+
+// The one move of every way of renaming; `call` says whose failures it gives.
+// A file just closed may be held for a moment by a scanner, so the move is
+// made again for a while before it fails.
+void moveEntry(const std::string& from, const std::string& to, DWORD flags, FileCall call,
+               CallSite site) {
+  const bool moved = tryWhileHeld([&] {
+    return !takeFault(PosixCall::kRename) &&
+           MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), flags) != 0;
+  });
+  if (!moved) {
+    const DWORD code = GetLastError();
+    raiseFatalError(failureForWindowsError(code, call, folderMissing(from) || folderMissing(to)),
+                    site);
+  }
+}
+
+}  // namespace
+
 void renameExistingFile(std::string_view oldName, std::string_view newName, CallSite site) {
   if (!isValidName(oldName) || !isValidName(newName)) raiseFatalError(kBadFileName, site);
   const std::string oldPath = resolveFileName(oldName, site);
@@ -432,13 +492,43 @@ void renameExistingFile(std::string_view oldName, std::string_view newName, Call
   if (factsOf(newPath, site).exists) raiseFatalError(kFileAlreadyExists, site);
   if (folderMissing(newPath)) raiseFatalError(kPathNotFound, site);
   // No MOVEFILE_REPLACE_EXISTING: a file of the new name is never replaced.
-  if (takeFault(PosixCall::kRename) ||
-      MoveFileExW(toWide(oldPath).c_str(), toWide(newPath).c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
-    const DWORD code = GetLastError();
-    raiseFatalError(failureForWindowsError(code, FileCall::kRename,
-                                           folderMissing(oldPath) || folderMissing(newPath)),
-                    site);
+  moveEntry(oldPath, newPath, MOVEFILE_WRITE_THROUGH, FileCall::kRename, site);
+}
+
+void replaceFile(std::string_view source, std::string_view target, CallSite site) {
+  if (!isValidName(source) || !isValidName(target)) raiseFatalError(kBadFileName, site);
+  const std::string sourcePath = resolveFileName(source, site);
+  const std::string targetPath = resolveFileName(target, site);
+  if (!factsOf(sourcePath, site).exists) {
+    raiseFatalError(
+        failureForWindowsError(ERROR_FILE_NOT_FOUND, FileCall::kReplace, folderMissing(sourcePath)),
+        site);
   }
+  const EntryFacts targetFacts = factsOf(targetPath, site);
+  if (targetFacts.folder || targetFacts.readOnly) raiseFatalError(kPathFileAccessError, site);
+  // One step that takes the target's entry; the old logbook stays where it
+  // is until it succeeds.
+  moveEntry(sourcePath, targetPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH,
+            FileCall::kReplace, site);
+}
+
+void respellFile(std::string_view name, std::string_view spelling, CallSite site) {
+  if (!isValidName(name) || !isValidName(spelling)) raiseFatalError(kBadFileName, site);
+  const std::string entry = resolveFileName(name, site);
+  const std::string exact(spelling);
+  if (entry == exact) return;
+  if (!factsOf(entry, site).exists) {
+    raiseFatalError(failureForWindowsError(ERROR_FILE_NOT_FOUND, FileCall::kRename, false), site);
+  }
+  // Names are found without regard to case, so the spelling reaches the
+  // entry itself and the move changes only its case.
+  if (!equalIgnoringAsciiCase(entry, exact)) raiseFatalError(kFileAlreadyExists, site);
+  moveEntry(entry, exact, MOVEFILE_WRITE_THROUGH, FileCall::kRename, site);
+}
+
+bool isSpecialFile(std::string_view name, CallSite site) {
+  if (!isValidName(name)) return false;
+  return factsOf(resolveFileName(name, site), site).folder;
 }
 
 void syncCurrentFolder(CallSite site) {

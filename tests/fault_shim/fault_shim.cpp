@@ -3,11 +3,15 @@
 // folder (relative names, and the descriptors and listings opened through
 // them) and, at one of them, fails the call or kills the process:
 //   LBC_FAULT_TRACE=FILE    appends "kind name" for every counted call
+//                           (a rename onto an existing entry is "replace")
 //   LBC_FAULT_AT=N          the N-th counted call, from 1, ...
 //   LBC_FAULT_ERRNO=E       ... fails with errno E instead of being made
 //   LBC_FAULT_PERSIST=1     ... and so does every later call of its kind
 //                           (EINTR: every later call is cut once)
 //   LBC_FAULT_KILL=1        ... or the process is killed (SIGKILL) before it
+//   LBC_FAULT_BLOCK=FILE    ... or it blocks, as a call on a pipe or a hung
+//                           disk does, until a signal cuts it short (EINTR);
+//                           FILE is created once it blocks
 // Calls on the terminal, the standard streams and absolute paths are never
 // counted; of a listing only its opening and its first reading are. A failed
 // close still releases the descriptor, as Linux does.
@@ -27,9 +31,21 @@
 
 namespace {
 
-enum Kind { kOpen, kRead, kWrite, kSync, kClose, kRename, kUnlink, kStat, kList, kTruncate };
-constexpr const char* kKindNames[] = {"open",   "read",   "write", "sync", "close",
-                                      "rename", "unlink", "stat",  "list", "truncate"};
+enum Kind {
+  kOpen,
+  kRead,
+  kWrite,
+  kSync,
+  kClose,
+  kRename,
+  kReplace,
+  kUnlink,
+  kStat,
+  kList,
+  kTruncate
+};
+constexpr const char* kKindNames[] = {"open",    "read",   "write", "sync", "close",   "rename",
+                                      "replace", "unlink", "stat",  "list", "truncate"};
 
 constexpr int kMaxDescriptors = 1024;
 constexpr std::size_t kNameLength = 64;
@@ -48,6 +64,7 @@ struct Plan {
   int err = 0;
   bool persist = false;
   bool kill = false;
+  const char* blockedMark = nullptr;
   long counted = 0;
   int persistingKind = -1;
   bool lastInterrupted = true;  // the call at `at` was
@@ -81,6 +98,7 @@ void load() {
   plan.err = static_cast<int>(numberFrom("LBC_FAULT_ERRNO"));
   plan.persist = numberFrom("LBC_FAULT_PERSIST") != 0;
   plan.kill = numberFrom("LBC_FAULT_KILL") != 0;
+  plan.blockedMark = getenv("LBC_FAULT_BLOCK");
   if (const char* trace = getenv("LBC_FAULT_TRACE")) {
     plan.traceFd = rawOpen(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   }
@@ -112,6 +130,24 @@ void trace(Kind kind, const char* name) {
   realWrite(plan.traceFd, line, kindLength + nameLength + 2);
 }
 
+// Waits in a read of a pipe that no one writes to, which only a signal
+// ends, unless the system makes the read again after the signal's handler.
+bool blockUntilSignal(const char* mark) {
+  static const auto realRead =
+      reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
+  static const auto realClose = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "close"));
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  realClose(rawOpen(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  char byte = 0;
+  const ssize_t result = realRead(ends[0], &byte, 1);
+  const int err = result < 0 ? errno : EIO;
+  realClose(ends[0]);
+  realClose(ends[1]);
+  errno = err;
+  return true;
+}
+
 // Counts one call; true (with errno set) when it is to fail.
 bool injected(Kind kind, const char* name) {
   load();
@@ -120,6 +156,7 @@ bool injected(Kind kind, const char* name) {
   if (plan.at == 0) return false;
   if (number == plan.at) {
     if (plan.kill) ::kill(getpid(), SIGKILL);
+    if (plan.blockedMark != nullptr) return blockUntilSignal(plan.blockedMark);
     if (plan.persist) plan.persistingKind = kind;
     errno = plan.err;
     return true;
@@ -234,9 +271,14 @@ int close(int fd) {
   return result;
 }
 
+// A rename onto an existing entry replaces it: "replace", not "rename".
 int rename(const char* from, const char* to) {
   REAL(rename);
-  if (countedPath(from) && injected(kRename, from)) return -1;
+  static const auto realLstat =
+      reinterpret_cast<int (*)(const char*, struct stat*)>(dlsym(RTLD_NEXT, "lstat"));
+  struct stat status {};
+  const Kind kind = to != nullptr && realLstat(to, &status) == 0 ? kReplace : kRename;
+  if (countedPath(from) && injected(kind, from)) return -1;
   return real(from, to);
 }
 

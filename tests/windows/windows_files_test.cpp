@@ -1,6 +1,7 @@
 // The Windows file layer on a real (Wine's) file system: the form image is
 // shared only with readers, the read-only attribute is honoured and never
-// cleared, records go to their offsets, and a rename never replaces a file.
+// cleared, records go to their offsets, a rename never replaces a file, and
+// the replacement of the logbook takes the old entry in one step.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -140,6 +141,46 @@ TEST_F(WindowsFilesTest, RecordsGoToTheirOffsetsAndARenameNeverReplaces) {
   EXPECT_EQ(readBytes(L"LOGBOOK.DAT"), written);
   EXPECT_FALSE(fileExists("TEMP.DAT"));
   EXPECT_EQ(errorOf([] { removeFile("TEMP.DAT"); }), kFileNotFound);
+}
+
+// The spelling of the one entry that matches `name`, as the folder lists it.
+std::wstring listedSpelling(const wchar_t* name) {
+  WIN32_FIND_DATAW entry;
+  HANDLE listing = FindFirstFileW(name, &entry);
+  if (listing == INVALID_HANDLE_VALUE) return L"(none)";
+  FindClose(listing);
+  return entry.cFileName;
+}
+
+TEST_F(WindowsFilesTest, TheReplacementTakesTheOldEntryInOneStep) {
+  writeBytes(L"logbook.dat", "old");
+  writeBytes(L"TEMP.DAT", "new");
+  replaceFile("temp.DAT", "LOGBOOK.DAT");
+  EXPECT_EQ(readBytes(L"LOGBOOK.DAT"), "new");
+  EXPECT_FALSE(fileExists("TEMP.DAT"));
+  EXPECT_EQ(listedSpelling(L"LOGBOOK.DAT"), L"logbook.dat");
+  respellFile("LOGBOOK.DAT", "LOGBOOK.DAT");
+  // Wine keeps a name's spelling through a move that changes only its case;
+  // Windows takes the new one.
+  const bool underWine =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  EXPECT_EQ(listedSpelling(L"LOGBOOK.DAT"), underWine ? L"logbook.dat" : L"LOGBOOK.DAT");
+  EXPECT_EQ(readBytes(L"LOGBOOK.DAT"), "new");
+
+  // What a delete of the old logbook would meet is met first.
+  writeBytes(L"TEMP.DAT", "newer");
+  ASSERT_NE(SetFileAttributesW(L"LOGBOOK.DAT", FILE_ATTRIBUTE_READONLY), 0);
+  EXPECT_EQ(errorOf([] { replaceFile("TEMP.DAT", "LOGBOOK.DAT"); }), kPathFileAccessError);
+  EXPECT_EQ(readBytes(L"LOGBOOK.DAT"), "new");
+  EXPECT_EQ(errorOf([] { replaceFile("MISSING.DAT", "TEMP.DAT"); }), kFileNotFound);
+
+  // Two names of one file are known as one, by the file's index.
+  ASSERT_NE(DeleteFileW(L"TEMP.DAT"), 0);
+  ASSERT_NE(CreateHardLinkW(L"TEMP.DAT", L"LOGBOOK.DAT", nullptr), 0);
+  FileIdentity logbook, scratch;
+  ASSERT_TRUE(identifyFile("LOGBOOK.DAT", logbook));
+  ASSERT_TRUE(identifyFile("temp.dat", scratch));
+  EXPECT_EQ(logbook, scratch);
 }
 
 }  // namespace
