@@ -3,8 +3,11 @@
 // pass), a lookup that fails for any reason but "no such entry" is a
 // failure, the read-only attribute honoured and never cleared, disk faults
 // releasing the file before they are raised, and each Windows error code
-// reported as windows_errors puts it. Files are held as C runtime
-// descriptors over their handles, so PosixFile is the same type here.
+// reported as windows_errors puts it. Every name reaches Win32 as an
+// absolute \\?\ name, so no folder is too long for it (a relative name is
+// held to MAX_PATH whatever the manifest says). Others may read a file the
+// program has open, never write it. Files are held as C runtime descriptors
+// over their handles, so PosixFile is the same type here.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -47,6 +50,24 @@ HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle
 
 // -- names -------------------------------------------------------------------
 
+// `name` as Win32 takes a name of any length: made absolute against the
+// current folder, with its slashes and dots resolved, behind \\?\ (or
+// \\?\UNC\ for a share). A name the system cannot make absolute is given
+// as it is, for the call to report.
+std::wstring win32Name(std::string_view name) {
+  const std::wstring given = toWide(name);
+  const DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return given;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(given.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return given;
+  full.resize(length);
+  // Already a device's or a long name.
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 std::string_view folderPart(std::string_view name) {
   const std::size_t slash = name.find_last_of("/\\:");
   return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1);
@@ -73,27 +94,29 @@ struct EntryFacts {
   bool exists = false;
   bool folder = false;
   bool readOnly = false;
+  DWORD attributes = 0;
 };
 
 // What the system says of an entry; a lookup that fails for any reason but
 // "no such entry" stops the program.
 EntryFacts factsOf(const std::string& path, CallSite site) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  const bool found = !takeFault(PosixCall::kStat) &&
-                     GetFileAttributesExW(toWide(path).c_str(), GetFileExInfoStandard, &data) != 0;
+  const bool found =
+      !takeFault(PosixCall::kStat) &&
+      GetFileAttributesExW(win32Name(path).c_str(), GetFileExInfoStandard, &data) != 0;
   if (!found) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
     raiseWindowsError(code, FileCall::kLookup, site);
   }
   return {true, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-          (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+          (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0, data.dwFileAttributes};
 }
 
 bool folderMissing(std::string_view name) {
   const std::string folder(folderPart(name));
   if (folder.empty()) return false;
-  const DWORD attributes = GetFileAttributesW(toWide(folder).c_str());
+  const DWORD attributes = GetFileAttributesW(win32Name(folder).c_str());
   return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -104,7 +127,7 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
   WIN32_FIND_DATAW found{};
   const std::string pattern = folder + "*";
   HANDLE search = takeFault(PosixCall::kList) ? INVALID_HANDLE_VALUE
-                                              : FindFirstFileW(toWide(pattern).c_str(), &found);
+                                              : FindFirstFileW(win32Name(pattern).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
@@ -166,11 +189,13 @@ DWORD dispositionFor(OpenMode mode) {
   return OPEN_EXISTING;
 }
 
-// The screen image is read with others allowed to read it too but not to
-// write it; the files the program writes are shared as the DOS default was.
-DWORD sharingFor(OpenMode mode) {
-  return mode == OpenMode::kReadExisting ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
-}
+// Others may read a file while the program has it open, but not write it:
+// a logbook program left running is refused its write, rather than adding a
+// flight that the replacement of the logbook would lose.
+constexpr DWORD kSharing = FILE_SHARE_READ;
+
+// The attributes that make CREATE_ALWAYS refuse an existing file.
+constexpr DWORD kHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 int descriptorFlags(FileAccess access) {
   switch (access) {
@@ -357,6 +382,13 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   if (facts.readOnly && (mode == OpenMode::kCreateEmpty || mode == OpenMode::kWriteReplace)) {
     raiseFatalError(failureFor(EACCES, call, false), site);
   }
+  const std::wstring wideName = win32Name(path);
+  // A hidden or system file left behind is emptied as a plain one: without
+  // its attributes, since CREATE_ALWAYS refuses it with them.
+  if (mode == OpenMode::kCreateEmpty && (facts.attributes & kHiddenOrSystem) != 0 &&
+      SetFileAttributesW(wideName.c_str(), facts.attributes & ~kHiddenOrSystem) == 0) {
+    raiseWindowsError(GetLastError(), call, site);
+  }
 
   HANDLE handle = INVALID_HANDLE_VALUE;
   FileAccess access = FileAccess::kReadOnly;
@@ -364,8 +396,8 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   const auto create = [&](const OpenAttempt& attempt) {
     handle = takeFault(PosixCall::kOpen)
                  ? INVALID_HANDLE_VALUE
-                 : CreateFileW(toWide(path).c_str(), attempt.desiredAccess, sharingFor(mode),
-                               nullptr, dispositionFor(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
+                 : CreateFileW(wideName.c_str(), attempt.desiredAccess, kSharing, nullptr,
+                               dispositionFor(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle != INVALID_HANDLE_VALUE;
   };
   for (const OpenAttempt& attempt : attemptsFor(mode, facts.readOnly)) {
@@ -430,9 +462,9 @@ bool identifyFile(std::string_view name, FileIdentity& identity, CallSite site) 
   const std::string path = resolveFileName(name, site);
   if (!factsOf(path, site).exists) return false;
   // No access is asked for: only the file's identity is read.
-  HANDLE handle =
-      CreateFileW(toWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = CreateFileW(win32Name(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) return false;
@@ -455,7 +487,7 @@ void removeFile(std::string_view name, CallSite site) {
   const EntryFacts facts = factsOf(path, site);
   if (!facts.exists) raiseWindowsError(ERROR_FILE_NOT_FOUND, FileCall::kDelete, site);
   if (facts.folder || facts.readOnly) raiseFatalError(kPathFileAccessError, site);
-  if (takeFault(PosixCall::kUnlink) || DeleteFileW(toWide(path).c_str()) == 0) {
+  if (takeFault(PosixCall::kUnlink) || DeleteFileW(win32Name(path).c_str()) == 0) {
     raiseWindowsError(GetLastError(), FileCall::kDelete, site);
   }
 }
@@ -464,12 +496,16 @@ namespace {
 
 // The one move of every way of renaming; `call` says whose failures it gives.
 // A file just closed may be held for a moment by a scanner, so the move is
-// made again for a while before it fails.
+// made again for a while before it fails. A move within one volume is a
+// change of the folder's entries only: what makes it last is the flush of
+// the file before it was closed and the flush of the folder after the move
+// (syncCurrentFolder). MOVEFILE_WRITE_THROUGH would only matter to a move
+// made as a copy, which is never allowed here.
 void moveEntry(const std::string& from, const std::string& to, DWORD flags, FileCall call,
                CallSite site) {
   const bool moved = tryWhileHeld([&] {
     return !takeFault(PosixCall::kRename) &&
-           MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), flags) != 0;
+           MoveFileExW(win32Name(from).c_str(), win32Name(to).c_str(), flags) != 0;
   });
   if (!moved) {
     const DWORD code = GetLastError();
@@ -492,7 +528,7 @@ void renameExistingFile(std::string_view oldName, std::string_view newName, Call
   if (factsOf(newPath, site).exists) raiseFatalError(kFileAlreadyExists, site);
   if (folderMissing(newPath)) raiseFatalError(kPathNotFound, site);
   // No MOVEFILE_REPLACE_EXISTING: a file of the new name is never replaced.
-  moveEntry(oldPath, newPath, MOVEFILE_WRITE_THROUGH, FileCall::kRename, site);
+  moveEntry(oldPath, newPath, 0, FileCall::kRename, site);
 }
 
 void replaceFile(std::string_view source, std::string_view target, CallSite site) {
@@ -508,8 +544,7 @@ void replaceFile(std::string_view source, std::string_view target, CallSite site
   if (targetFacts.folder || targetFacts.readOnly) raiseFatalError(kPathFileAccessError, site);
   // One step that takes the target's entry; the old logbook stays where it
   // is until it succeeds.
-  moveEntry(sourcePath, targetPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH,
-            FileCall::kReplace, site);
+  moveEntry(sourcePath, targetPath, MOVEFILE_REPLACE_EXISTING, FileCall::kReplace, site);
 }
 
 void respellFile(std::string_view name, std::string_view spelling, CallSite site) {
@@ -523,7 +558,7 @@ void respellFile(std::string_view name, std::string_view spelling, CallSite site
   // Names are found without regard to case, so the spelling reaches the
   // entry itself and the move changes only its case.
   if (!equalIgnoringAsciiCase(entry, exact)) raiseFatalError(kFileAlreadyExists, site);
-  moveEntry(entry, exact, MOVEFILE_WRITE_THROUGH, FileCall::kRename, site);
+  moveEntry(entry, exact, 0, FileCall::kRename, site);
 }
 
 bool isSpecialFile(std::string_view name, CallSite site) {
@@ -532,11 +567,12 @@ bool isSpecialFile(std::string_view name, CallSite site) {
 }
 
 void syncCurrentFolder(CallSite site) {
-  // The rename is written through; the folder's other entries reach the disk
-  // when the folder is flushed, which needs write access to it.
+  // The new logbook's data was flushed before it was closed; its entry, as
+  // the move left it, reaches the disk when the folder is flushed, which
+  // needs write access to the folder.
   HANDLE folder = takeFault(PosixCall::kSync)
                       ? INVALID_HANDLE_VALUE
-                      : CreateFileW(L".", GENERIC_READ | GENERIC_WRITE,
+                      : CreateFileW(win32Name(".").c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) {

@@ -17,6 +17,30 @@ struct WindowsErrorRow {
   WindowsErrorMeaning meaning;
 };
 
+// Codes of Windows 10 and later that mingw-w64's headers do not name.
+constexpr DWORD kVirusInfected = 225;       // ERROR_VIRUS_INFECTED
+constexpr DWORD kVirusDeleted = 226;        // ERROR_VIRUS_DELETED
+constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
+// The cloud-file codes: a file whose data is held by a sync client
+// (OneDrive and the like) that cannot give it now.
+constexpr DWORD kCloudProviderNotRunning = 362;
+constexpr DWORD kCloudMetadataCorrupt = 363;
+constexpr DWORD kCloudNotInSync = 377;
+constexpr DWORD kCloudReadOnlyVolume = 381;
+constexpr DWORD kCloudValidationFailed = 383;
+constexpr DWORD kCloudAuthenticationFailed = 386;
+constexpr DWORD kCloudInsufficientResources = 387;
+constexpr DWORD kCloudNetworkUnavailable = 388;
+constexpr DWORD kCloudUnsuccessful = 389;
+constexpr DWORD kCloudInUse = 391;
+constexpr DWORD kCloudRequestAborted = 393;
+constexpr DWORD kCloudPropertyCorrupt = 394;
+constexpr DWORD kCloudAccessDenied = 395;
+constexpr DWORD kCloudPropertyLockConflict = 397;
+constexpr DWORD kCloudRequestCanceled = 398;
+constexpr DWORD kCloudProviderTerminated = 404;
+constexpr DWORD kCloudRequestTimeout = 426;
+
 constexpr std::array kWindowsErrors = std::to_array<WindowsErrorRow>({
     {ERROR_FILE_NOT_FOUND, {ENOENT, 0}},
     {ERROR_PATH_NOT_FOUND, {ENOTDIR, 0}},  // the folder is missing: "Path not found"
@@ -57,6 +81,31 @@ constexpr std::array kWindowsErrors = std::to_array<WindowsErrorRow>({
     {ERROR_IO_DEVICE, {EIO, 0}},
     {ERROR_UNRECOGNIZED_MEDIA, {EIO, kDiskMediaError}},
     {ERROR_NO_UNICODE_TRANSLATION, {EILSEQ, 0}},
+    {kDiskQuotaExceeded, {ENOSPC, 0}},  // the user's share of the disk is used up
+    // The virus scanner refused the file, or deleted it: access refused.
+    {kVirusInfected, {EACCES, 0}},
+    {kVirusDeleted, {EACCES, 0}},
+    // The sync client is away or cannot reach its data: not ready, as a
+    // drive without its medium.
+    {kCloudProviderNotRunning, {EIO, kDiskNotReady}},
+    {kCloudNetworkUnavailable, {EIO, kDiskNotReady}},
+    {kCloudProviderTerminated, {EIO, kDiskNotReady}},
+    {kCloudRequestAborted, {EIO, kDiskNotReady}},
+    {kCloudRequestCanceled, {EIO, kDiskNotReady}},
+    {kCloudRequestTimeout, {EIO, kDiskNotReady}},
+    {kCloudInsufficientResources, {EIO, kDiskNotReady}},
+    // Held by the sync client: as a file held by another program.
+    {kCloudInUse, {EBUSY, 0}},
+    {kCloudNotInSync, {EBUSY, 0}},
+    {kCloudPropertyLockConflict, {EBUSY, 0}},
+    {kCloudAccessDenied, {EACCES, 0}},
+    {kCloudAuthenticationFailed, {EACCES, 0}},
+    {kCloudReadOnlyVolume, {EROFS, 0}},
+    // The sync client's own records of the file are damaged.
+    {kCloudMetadataCorrupt, {EIO, 0}},
+    {kCloudPropertyCorrupt, {EIO, 0}},
+    {kCloudValidationFailed, {EIO, 0}},
+    {kCloudUnsuccessful, {EIO, 0}},
 });
 
 }  // namespace
@@ -71,7 +120,12 @@ WindowsErrorMeaning meaningOfWindowsError(std::uint32_t code) {
 int failureForWindowsError(std::uint32_t code, FileCall call, bool folderMissing) {
   const WindowsErrorMeaning meaning = meaningOfWindowsError(code);
   if (meaning.faultNumber != 0) return meaning.faultNumber;
-  return failureFor(meaning.errnoValue, call, folderMissing || code == ERROR_PATH_NOT_FOUND);
+  const int failure =
+      failureFor(meaning.errnoValue, call, folderMissing || code == ERROR_PATH_NOT_FOUND);
+  // A code the table does not know is the call's own failure, never "not
+  // found": the file may well be there.
+  if (meaning.errnoValue == 0 && failure == kFileNotFound) return kPathFileAccessError;
+  return failure;
 }
 
 bool isWindowsDiskFault(std::uint32_t code) {

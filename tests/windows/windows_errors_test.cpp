@@ -49,8 +49,40 @@ TEST(WindowsErrors, EachCodeGivesTheFailureOfItsCall) {
       // A lookup that fails for another reason is never "not found".
       {ERROR_ACCESS_DENIED, FileCall::kLookup, kPathFileAccessError},
       {ERROR_GEN_FAILURE, FileCall::kLookup, kDeviceIoError},
-      // A code the table does not know gives the call's own failure.
+      // A code the table does not know gives the call's own failure, and
+      // never "File not found": the file may be there.
       {ERROR_INVALID_FUNCTION, FileCall::kOpenUpdate, kPathFileAccessError},
+      {ERROR_INVALID_FUNCTION, FileCall::kOpenRead, kPathFileAccessError},
+      {ERROR_CANT_ACCESS_FILE, FileCall::kOpenRead, kPathFileAccessError},
+      // Too many open files while reading stays "File not found", as DOS had it.
+      {ERROR_TOO_MANY_OPEN_FILES, FileCall::kOpenRead, kFileNotFound},
+      // The user's share of the disk used up is a full disk to the program.
+      {1295, FileCall::kWriteAt, kDiskFull},  // ERROR_DISK_QUOTA_EXCEEDED
+      {1295, FileCall::kWrite, kDiskFull},
+      {1295, FileCall::kOpenUpdate, kTooManyFiles},  // no room for the entry
+      // The virus scanner refused the file, or deleted it.
+      {225, FileCall::kOpenRead, kPathFileAccessError},  // ERROR_VIRUS_INFECTED
+      {225, FileCall::kOpenUpdate, kPathFileAccessError},
+      {226, FileCall::kOpenRead, kPathFileAccessError},  // ERROR_VIRUS_DELETED
+      // A file a sync client holds: away or unreachable, busy, refused,
+      // read-only, or its records damaged.
+      {362, FileCall::kOpenRead, kDiskNotReady},         // ..._PROVIDER_NOT_RUNNING
+      {388, FileCall::kReadAt, kDiskNotReady},           // ..._NETWORK_UNAVAILABLE
+      {404, FileCall::kOpenUpdate, kDiskNotReady},       // ..._PROVIDER_TERMINATED
+      {393, FileCall::kReadAt, kDiskNotReady},           // ..._REQUEST_ABORTED
+      {398, FileCall::kReadAt, kDiskNotReady},           // ..._REQUEST_CANCELED
+      {426, FileCall::kReadAt, kDiskNotReady},           // ..._REQUEST_TIMEOUT
+      {387, FileCall::kWriteAt, kDiskNotReady},          // ..._INSUFFICIENT_RESOURCES
+      {391, FileCall::kOpenUpdate, kPermissionDenied},   // ..._IN_USE
+      {377, FileCall::kRename, kPermissionDenied},       // ..._NOT_IN_SYNC
+      {397, FileCall::kWriteAt, kPermissionDenied},      // ..._PROPERTY_LOCK_CONFLICT
+      {395, FileCall::kOpenRead, kPathFileAccessError},  // ..._ACCESS_DENIED
+      {386, FileCall::kOpenRead, kPathFileAccessError},  // ..._AUTHENTICATION_FAILED
+      {381, FileCall::kWriteAt, kPermissionDenied},      // ..._READ_ONLY_VOLUME
+      {363, FileCall::kOpenRead, kDeviceIoError},        // ..._METADATA_CORRUPT
+      {394, FileCall::kReadAt, kDeviceIoError},          // ..._PROPERTY_CORRUPT
+      {383, FileCall::kReadAt, kDeviceIoError},          // ..._VALIDATION_FAILED
+      {389, FileCall::kWriteAt, kDeviceIoError},         // ..._UNSUCCESSFUL
   };
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(failureForWindowsError(c.code, c.call, false), c.expected)
@@ -59,11 +91,14 @@ TEST(WindowsErrors, EachCodeGivesTheFailureOfItsCall) {
 }
 
 TEST(WindowsErrors, DiskFaultsReleaseTheFile) {
-  for (DWORD code : {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL, ERROR_SHARING_VIOLATION,
-                     ERROR_WRITE_PROTECT, ERROR_NOT_READY, ERROR_CRC, ERROR_WRITE_FAULT}) {
+  for (DWORD code :
+       {DWORD{ERROR_DISK_FULL}, DWORD{ERROR_HANDLE_DISK_FULL}, DWORD{ERROR_SHARING_VIOLATION},
+        DWORD{ERROR_WRITE_PROTECT}, DWORD{ERROR_NOT_READY}, DWORD{ERROR_CRC},
+        DWORD{ERROR_WRITE_FAULT}, DWORD{1295}, DWORD{362}, DWORD{391}}) {
     EXPECT_TRUE(isWindowsDiskFault(code)) << code;
   }
-  for (DWORD code : {ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_INVALID_NAME}) {
+  for (DWORD code : {DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_FILE_NOT_FOUND},
+                     DWORD{ERROR_INVALID_NAME}, DWORD{225}, DWORD{395}}) {
     EXPECT_FALSE(isWindowsDiskFault(code)) << code;
   }
 }

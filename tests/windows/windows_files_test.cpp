@@ -1,13 +1,16 @@
-// The Windows file layer on a real (Wine's) file system: the form image is
+// The Windows file layer on a real (Wine's) file system: every open file is
 // shared only with readers, the read-only attribute is honoured and never
-// cleared, records go to their offsets, a rename never replaces a file, and
-// the replacement of the logbook takes the old entry in one step.
+// cleared, a hidden scratch file is emptied as a plain one, records go to
+// their offsets, a rename never replaces a file, the replacement of the
+// logbook takes the old entry in one step, and all of it works in a folder
+// whose names are longer than MAX_PATH.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/error_of.h"
@@ -81,21 +84,57 @@ class WindowsFilesTest : public ::testing::Test {
   std::wstring folder_;
 };
 
-TEST_F(WindowsFilesTest, AFileReadWholeIsSharedWithReadersOnly) {
-  writeBytes(L"PILOT.BLD", "form");
-  PosixFile image = openFile("pilot.bld", OpenMode::kReadExisting);
-  DWORD code = 0;
-  EXPECT_TRUE(othersMayOpen(L"PILOT.BLD", GENERIC_READ, &code));
-  EXPECT_FALSE(othersMayOpen(L"PILOT.BLD", GENERIC_WRITE, &code));
-  EXPECT_EQ(code, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  image.close();
-  EXPECT_TRUE(othersMayOpen(L"PILOT.BLD", GENERIC_WRITE, &code));
+// A logbook program left running cannot add a flight to the logbook while
+// it is converted: it is refused, and the flight stays with it.
+TEST_F(WindowsFilesTest, EveryOpenFileIsSharedWithReadersOnly) {
+  const struct {
+    const wchar_t* name;
+    const char* spelling;
+    OpenMode mode;
+  } cases[] = {
+      {L"PILOT.BLD", "pilot.bld", OpenMode::kReadExisting},
+      {L"LOGBOOK.DAT", "LOGBOOK.DAT", OpenMode::kUpdate},
+      {L"TEMP.DAT", "temp.DAT", OpenMode::kCreateEmpty},
+      {L"VELM.CFG", "VELM.CFG", OpenMode::kWriteReplace},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spelling);
+    writeBytes(c.name, std::string(190, 'A'));
+    PosixFile file = openFile(c.spelling, c.mode);
+    DWORD code = 0;
+    EXPECT_TRUE(othersMayOpen(c.name, GENERIC_READ, &code));
+    EXPECT_FALSE(othersMayOpen(c.name, GENERIC_WRITE, &code));
+    EXPECT_EQ(code, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    file.close();
+    EXPECT_TRUE(othersMayOpen(c.name, GENERIC_WRITE, &code));
+  }
+  // A logbook another program has open for writing is refused at once.
+  HANDLE writer = CreateFileW(L"LOGBOOK.DAT", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(errorOf([] { openFile("LOGBOOK.DAT", OpenMode::kUpdate); }), kPermissionDenied);
+  CloseHandle(writer);
+}
 
-  // A record file is shared with writers too, as the POSIX build leaves it.
-  writeBytes(L"LOGBOOK.DAT", std::string(190, 'A'));
-  PosixFile records = openFile("LOGBOOK.DAT", OpenMode::kUpdate);
-  EXPECT_TRUE(othersMayOpen(L"LOGBOOK.DAT", GENERIC_WRITE, &code));
-  records.close();
+// CREATE_ALWAYS refuses a hidden or system file that it is not told to keep
+// as one; the scratch file a crashed run left, hidden by some tool, is
+// emptied and becomes a plain file (Wine empties it either way, so the
+// attributes afterwards are what tells).
+TEST_F(WindowsFilesTest, AHiddenOrSystemScratchFileIsEmptiedAsAPlainOne) {
+  for (const DWORD attributes :
+       {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM},
+        DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE}}) {
+    SCOPED_TRACE(attributes);
+    writeBytes(L"TEMP.DAT", "left by a run that was cut short");
+    ASSERT_NE(SetFileAttributesW(L"TEMP.DAT", attributes), 0);
+    ASSERT_EQ(GetFileAttributesW(L"TEMP.DAT") & attributes, attributes);
+    PosixFile scratch = openFile("temp.DAT", OpenMode::kCreateEmpty);
+    EXPECT_EQ(scratch.access(), FileAccess::kReadWrite);
+    scratch.close();
+    EXPECT_EQ(readBytes(L"TEMP.DAT"), "");
+    EXPECT_EQ(GetFileAttributesW(L"TEMP.DAT") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+              0u);
+  }
 }
 
 TEST_F(WindowsFilesTest, TheReadOnlyAttributeIsHonouredAndKept) {
@@ -181,6 +220,86 @@ TEST_F(WindowsFilesTest, TheReplacementTakesTheOldEntryInOneStep) {
   ASSERT_TRUE(identifyFile("LOGBOOK.DAT", logbook));
   ASSERT_TRUE(identifyFile("temp.dat", scratch));
   EXPECT_EQ(logbook, scratch);
+}
+
+// The current folder made ever deeper, through \\?\ names, until its own
+// name is longer than MAX_PATH; made the current one, then taken away.
+class LongFolder {
+ public:
+  LongFolder() {
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    std::wstring path = std::wstring(L"\\\\?\\") + current;
+    while (path.size() < 2 * MAX_PATH) {
+      path += L"\\a folder of the logbook " + std::to_wstring(made_.size());
+      if (CreateDirectoryW(path.c_str(), nullptr) == 0) return;
+      made_.push_back(path);
+    }
+    entered_ = SetCurrentDirectoryW(path.c_str()) != 0;
+    back_ = current;
+  }
+  ~LongFolder() {
+    SetCurrentDirectoryW(back_.c_str());
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
+      WIN32_FIND_DATAW entry;
+      HANDLE listing = FindFirstFileW((*folder + L"\\*").c_str(), &entry);
+      if (listing != INVALID_HANDLE_VALUE) {
+        do {
+          DeleteFileW((*folder + L"\\" + entry.cFileName).c_str());
+        } while (FindNextFileW(listing, &entry));
+        FindClose(listing);
+      }
+      RemoveDirectoryW(folder->c_str());
+    }
+  }
+  LongFolder(const LongFolder&) = delete;
+  LongFolder& operator=(const LongFolder&) = delete;
+
+  bool entered() const { return entered_; }
+  std::size_t length() const { return made_.empty() ? 0 : made_.back().size() - 4; }
+
+ private:
+  std::vector<std::wstring> made_;
+  std::wstring back_;
+  bool entered_ = false;
+};
+
+// Every call of the file layer in a folder whose name alone is longer than
+// MAX_PATH: names found whatever their case, files made, written, read,
+// renamed and replaced, the folder flushed, and a missing name still "File
+// not found".
+TEST_F(WindowsFilesTest, AFolderLongerThanMaxPathIsLikeAnyOther) {
+  LongFolder folder;
+  ASSERT_TRUE(folder.entered());
+  ASSERT_GT(folder.length(), static_cast<std::size_t>(MAX_PATH));
+  PosixFile scratch = openFile("TEMP.DAT", OpenMode::kCreateEmpty);
+  const std::array<std::uint8_t, 3> record{'n', 'e', 'w'};
+  scratch.writeAt(0, record);
+  scratch.sync();
+  scratch.close();
+  PosixFile text = openFile("VELM.CFG", OpenMode::kWriteReplace);
+  text.close();
+  EXPECT_TRUE(fileExists("temp.dat"));
+  EXPECT_EQ(resolveFileName("velm.cfg"), "VELM.CFG");
+  renameExistingFile("temp.dat", "LOGBOOK.DAT");
+  PosixFile again = openFile("TEMP.DAT", OpenMode::kCreateEmpty);
+  again.writeAt(0, std::array<std::uint8_t, 5>{'n', 'e', 'w', 'e', 'r'});
+  again.close();
+  replaceFile("TEMP.DAT", "logbook.dat");
+  syncCurrentFolder();
+  PosixFile logbook = openFile("LOGBOOK.DAT", OpenMode::kReadExisting);
+  std::array<std::uint8_t, 5> read{};
+  EXPECT_EQ(logbook.readAt(0, read), 5u);
+  EXPECT_EQ(std::string(read.begin(), read.end()), "newer");
+  logbook.close();
+  FileIdentity identity;
+  EXPECT_TRUE(identifyFile("LOGBOOK.DAT", identity));
+  EXPECT_FALSE(fileExists("TEMP.DAT"));
+  EXPECT_EQ(errorOf([] { openFile("CUSTOM.LOG", OpenMode::kReadExisting); }), kFileNotFound);
+  EXPECT_EQ(errorOf([] { openFile("missing/CUSTOM.LOG", OpenMode::kReadExisting); }),
+            kPathNotFound);
+  removeFile("LOGBOOK.DAT");
+  removeFile("velm.cfg");
 }
 
 }  // namespace
