@@ -7,6 +7,26 @@ namespace {
 
 constexpr int kUsageErrorStatus = 2;
 
+// The usage for the system the program is built for: its way of backing up
+// a folder, and where the rest is told (the manual page, or the README.txt
+// that comes with the .exe).
+#ifdef _WIN32
+constexpr std::string_view kUsage =
+    "Usage: logbook-convert [--help | --version]\n"
+    "\n"
+    "Converts an Ospreywing flight logbook to the Version 2.6 unlimited format,\n"
+    "showing each flight on the logbook form in a console window of 80x25 or more.\n"
+    "\n"
+    "Run it in the folder that holds the logbook: it reads LOGBOOK.DAT, CUSTOM.LOG\n"
+    "and PILOT.BLD in the current folder, replaces LOGBOOK.DAT and writes VELM.CFG.\n"
+    "Back up that folder first, for example: xcopy Logbook Logbook-backup /e /i /k\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "The keys, the exit codes and what to do when something goes wrong: README.txt,\n"
+    "which comes with logbook-convert.exe\n";
+#else
 constexpr std::string_view kUsage =
     "Usage: logbook-convert [--help | --version]\n"
     "\n"
@@ -21,6 +41,7 @@ constexpr std::string_view kUsage =
     "  --version  show the version and exit\n"
     "\n"
     "The keys, the exit statuses and an example session: man logbook-convert\n";
+#endif
 
 }  // namespace
 

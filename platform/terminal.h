@@ -98,6 +98,10 @@ struct KeyEvent {
   bool alt = false;
   char32_t character = 0;  // the character the key typed; 0 for none
   bool ctrlBreak = false;  // Ctrl+Break, which comes apart from the other keys
+  // The key was let go. The console gives a release a character where it
+  // composed one: on the Alt key after Alt+Numpad or a pasted character
+  // that is not on the keyboard layout.
+  bool released = false;
 };
 
 // Whether the keys of the keyboard on `fd` are read with readKeyEvents.
@@ -107,5 +111,16 @@ bool givesKeyEvents(int fd);
 // readWithTimeout does; kDisplay when the console's size changed.
 ReadStatus readKeyEvents(int fd, std::vector<KeyEvent>& events,
                          std::optional<std::chrono::milliseconds> timeout);
+
+// Whether the window the program is shown in goes when the program ends: a
+// console made for it alone, as when it is started from Explorer, whose last
+// screen would vanish at once. False for a terminal or a console that a shell
+// shares, and wherever terminals outlive their programs.
+bool windowClosesAtExit();
+
+// Waits for one key pressed on the console of standard input, with the
+// console's settings as they are once the program has given it back; keys
+// typed before are dropped.
+void waitForOneKey();
 
 }  // namespace lbc

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace lbc {
 namespace {
@@ -84,6 +85,9 @@ TEST(KeyEventKeys, EachEventGivesThePcKey) {
       {"Alt+1", eventOf(2, U'1', kAlt), scanCode(120)},
       {"Alt+=", eventOf(13, U'=', kAlt), scanCode(131)},
       {"Ctrl+PrintScreen", eventOf(55, 0, kCtrl, true), scanCode(114)},
+      {"Alt with keypad 6, composing a character", eventOf(77, 0, kAlt), std::nullopt},
+      {"Alt with keypad 0", eventOf(82, 0, kAlt), std::nullopt},
+      {"Alt with the grey Right, no keypad digit", eventOf(77, 0, kAlt, true), scanCode(157)},
       {"a Shift key alone", eventOf(42, 0, kShift), std::nullopt},
       {"Caps Lock", eventOf(58, 0), std::nullopt},
   };
@@ -98,6 +102,57 @@ TEST(KeyEventKeys, EachEventGivesThePcKey) {
   KeyEvent ctrlBreak;
   ctrlBreak.ctrlBreak = true;
   EXPECT_EQ(pcKeyOf(ctrlBreak), Key::ofScanCode(scan::kCtrlBreak));
+}
+
+KeyEvent released(KeyEvent event) {
+  event.released = true;
+  return event;
+}
+
+// Runs of key events as the console sends them, releases included: the
+// character that the Alt key's release carries is taken once, every other
+// release gives nothing.
+TEST(KeyEventKeys, AReleaseGivesOnlyTheCharacterTheConsoleComposed) {
+  constexpr int kAltKey = 56;
+  const KeyEvent altDown = eventOf(kAltKey, 0, kAlt);
+  const struct {
+    const char* what;
+    std::vector<KeyEvent> events;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"a letter pressed and let go",
+       {eventOf(30, U'a'), released(eventOf(30, U'a'))},
+       {Key::ofCharacter('a')}},
+      {"Alt+Numpad 1 3 0: the release of Alt gives the e acute",
+       {altDown, eventOf(79, 0, kAlt), released(eventOf(79, 0, kAlt)), eventOf(81, 0, kAlt),
+        released(eventOf(81, 0, kAlt)), eventOf(82, 0, kAlt), released(eventOf(82, 0, kAlt)),
+        released(eventOf(kAltKey, U'\u00E9'))},
+       {Key::ofCharacter(0x82)}},
+      {"a pasted character that is not on the keyboard layout",
+       {altDown, eventOf(77, 0, kAlt), eventOf(80, 0, kAlt), released(eventOf(kAltKey, U'\u00F1'))},
+       {Key::ofCharacter(0xA4)}},
+      {"a pasted character that no PC byte shows",
+       {altDown, released(eventOf(kAltKey, U'\u20AC'))},
+       {}},
+      {"a console that gives the character on a key of its own, then on the release",
+       {altDown, eventOf(0, U'\u00E9'), released(eventOf(kAltKey, U'\u00E9'))},
+       {Key::ofCharacter(0x82)}},
+      {"the same character typed before Alt was pressed is taken again",
+       {eventOf(0, U'\u00E9'), altDown, released(eventOf(kAltKey, U'\u00E9'))},
+       {Key::ofCharacter(0x82), Key::ofCharacter(0x82)}},
+      {"Alt pressed and let go alone", {altDown, released(eventOf(kAltKey, 0))}, {}},
+      {"Alt+Q, then Alt let go",
+       {altDown, eventOf(16, U'q', kAlt), released(eventOf(kAltKey, 0))},
+       {Key::ofScanCode(16)}},
+  };
+  for (const auto& c : cases) {
+    KeyEventDecoder decoder;
+    std::vector<Key> keys;
+    for (const KeyEvent& event : c.events) {
+      if (const auto key = decoder.take(event)) keys.push_back(*key);
+    }
+    EXPECT_EQ(keys, c.keys) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The frame the converter runs in. Every way out passes through the end sequence:
 // the files are closed, the tone stopped, a key awaited after a failure or a
-// break, and the terminal given back as it was found.
+// break, and the terminal given back as it was found. A window that would
+// close with the program (a console made for it alone) is kept open after
+// that, until a key, wherever the program would otherwise end without one.
 #include "console/frame/program_frame.h"
 
 #include <chrono>
@@ -184,12 +186,32 @@ class EndSequence {
   std::abort();
 }
 
-void startupFailure(std::string_view message, std::string_view detail) {
+// Whether standard input and output are the terminal, found once at start.
+struct StandardStreams {
+  bool inputIsTerminal = isTerminal(kStandardInput);
+  bool outputIsTerminal = isTerminal(kStandardOutput);
+};
+
+// After everything else, once the console is given back: where the window
+// would close with the program and no key was awaited, its last screen
+// stays until a key, with a line that says so below what is shown.
+void keepWindowOpen(const StandardStreams& streams) {
+  if (!streams.inputIsTerminal || !streams.outputIsTerminal || !windowClosesAtExit()) return;
+  writeAll(kStandardOutput, "\r\n");
+  writeAll(kStandardOutput, "Press any key to close this window");
+  waitForOneKey();
+  writeAll(kStandardOutput, "\r\n");
+}
+
+int startupFailure(const StandardStreams& streams, std::string_view message,
+                   std::string_view detail) {
   writeAll(kStandardOutput, "\r\n");
   writeAll(kStandardOutput, message);
   writeAll(kStandardOutput, "\r\n");
   writeAll(kStandardOutput, detail);
   writeAll(kStandardOutput, "\r\n");
+  keepWindowOpen(streams);
+  return kStartupFailureStatus;
 }
 
 bool trueColourTerminal() {
@@ -204,12 +226,6 @@ GlyphSet glyphSetOf(const Terminal& terminal) {
   if (localeTakesUtf8()) return GlyphSet::kUtf8;
   return terminalHasLineDrawing(terminal.fd()) ? GlyphSet::kDecLineDrawing : GlyphSet::kAscii;
 }
-
-// Whether standard input and output are the terminal, found once at start.
-struct StandardStreams {
-  bool inputIsTerminal = isTerminal(kStandardInput);
-  bool outputIsTerminal = isTerminal(kStandardOutput);
-};
 
 // A terminal too small for the screen is refused before anything is changed.
 bool terminalTooSmall(const Terminal* terminal) {
@@ -353,14 +369,12 @@ int runProgram(ProgramBody body) {
   const std::unique_ptr<Terminal> terminal = Terminal::openDisplay();
   if (terminal) {
     if (const auto why = whyTerminalCannotShowTheScreen(terminal->fd())) {
-      startupFailure("Error during runtime initialization", *why);
-      return kStartupFailureStatus;
+      return startupFailure(streams, "Error during runtime initialization", *why);
     }
   }
   if (terminalTooSmall(terminal.get())) {
-    startupFailure("Error during runtime initialization",
-                   "logbook-convert needs a terminal of at least 80 columns and 25 rows.");
-    return kStartupFailureStatus;
+    return startupFailure(streams, "Error during runtime initialization",
+                          "logbook-convert needs a terminal of at least 80 columns and 25 rows.");
   }
   installCrashRestore();
   const std::string keysTypedBefore = enterRawModes(terminal.get(), streams);
@@ -370,7 +384,10 @@ int runProgram(ProgramBody body) {
   const int status = runBody(body, program, writer);
   EndSequence end(program.console(), writer, program.keys(),
                   streams.inputIsTerminal && streams.outputIsTerminal);
-  return end.run(status);
+  const int endStatus = end.run(status);
+  // A failure or a break has had its key wait in the end sequence.
+  if (endStatus == 0) keepWindowOpen(streams);
+  return endStatus;
 }
 
 }  // namespace lbc

@@ -60,6 +60,22 @@ constexpr int kFirstDigitMakeCode = 2;  // 1, then 2 to 9, 0, - and =
 constexpr int kLastDigitMakeCode = 13;
 constexpr int kTabMakeCode = 15;
 constexpr int kPrintScreenMakeCode = 55;
+constexpr int kAltMakeCode = 56;
+
+// The keypad's digit keys (7 8 9, 4 5 6, 1 2 3, 0), which compose a
+// character while Alt is held instead of giving keys of their own.
+bool isKeypadDigitMakeCode(int code) {
+  return (code >= 71 && code <= 73) || (code >= 75 && code <= 77) || (code >= 79 && code <= 82);
+}
+
+// The PC byte of a typed character; nullopt when no PC byte shows it.
+std::optional<Key> characterKey(char32_t character) {
+  if (character < 32 || character == 127) {
+    return Key::ofCharacter(static_cast<std::uint8_t>(character));
+  }
+  if (const auto byte = pcByteForCodePoint(character)) return Key::ofCharacter(*byte);
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -68,6 +84,7 @@ std::optional<Key> pcKeyOf(const KeyEvent& event) {
   const int code = event.makeCode;
   if (event.alt && !event.ctrl) {
     if (isLetterMakeCode(code)) return Key::ofScanCode(code);
+    if (!event.enhanced && isKeypadDigitMakeCode(code)) return std::nullopt;
     if (code >= kFirstDigitMakeCode && code <= kLastDigitMakeCode) {
       return Key::ofScanCode(scan::kAlt1 + code - kFirstDigitMakeCode);
     }
@@ -78,11 +95,7 @@ std::optional<Key> pcKeyOf(const KeyEvent& event) {
   }
   // The grey keys give no character even with Num Lock on.
   if (event.character != 0 && !(event.enhanced && code >= scan::kHome && code <= scan::kDelete)) {
-    if (event.character < 32 || event.character == 127) {
-      return Key::ofCharacter(static_cast<std::uint8_t>(event.character));
-    }
-    if (const auto byte = pcByteForCodePoint(event.character)) return Key::ofCharacter(*byte);
-    return std::nullopt;  // no PC byte shows it
+    return characterKey(event.character);
   }
   if (event.ctrl && code == 3) return Key::ofScanCode(scan::kCtrl2);  // the key of the zero byte
   for (const MakeCodeForms& forms : kMakeCodes) {
@@ -96,13 +109,28 @@ std::optional<Key> pcKeyOf(const KeyEvent& event) {
   return std::nullopt;
 }
 
+std::optional<Key> KeyEventDecoder::take(const KeyEvent& event) {
+  if (event.released) {
+    const char32_t composed = event.makeCode == kAltMakeCode ? event.character : 0;
+    const bool given = composed != 0 && composed == givenSinceAlt_;
+    if (event.makeCode == kAltMakeCode) givenSinceAlt_ = 0;
+    return composed != 0 && !given ? characterKey(composed) : std::nullopt;
+  }
+  if (event.makeCode == kAltMakeCode && !event.ctrlBreak) {
+    givenSinceAlt_ = 0;
+  } else if (event.character != 0) {
+    givenSinceAlt_ = event.character;
+  }
+  return pcKeyOf(event);
+}
+
 bool KeyEventSource::read(Timeout timeout) {
   std::vector<KeyEvent> events;
   const ReadStatus status = readKeyEvents(fd_, events, timeout);
   if (status == ReadStatus::kEnd) ended_ = true;
   if (status == ReadStatus::kDisplay && repaint_) repaint_();
   for (const KeyEvent& event : events) {
-    if (const auto key = pcKeyOf(event)) keys_.push_back(*key);
+    if (const auto key = decoder_.take(event)) keys_.push_back(*key);
   }
   return !events.empty();
 }

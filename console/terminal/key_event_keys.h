@@ -1,7 +1,8 @@
 // Keys from a keyboard that reports key events (the Windows console): each
 // event already carries the PC make code and the typed character, so the PC
 // key is looked up in one table of make codes instead of being decoded from
-// terminal bytes. pcKeyOf is pure; KeyEventSource is the KeySource over it.
+// terminal bytes. pcKeyOf and KeyEventDecoder are pure; KeyEventSource is
+// the KeySource over them.
 #pragma once
 
 #include <deque>
@@ -16,6 +17,19 @@ namespace lbc {
 // The key the PC gives for one key event; nullopt for a key that gives none
 // (a Shift, Ctrl or Alt key alone, Caps Lock and the like).
 std::optional<Key> pcKeyOf(const KeyEvent& event);
+
+// The keys of a run of key events: pcKeyOf of each key pressed, and the
+// character that the Alt key's release carries where the console composed
+// one (Alt+Numpad, a pasted character that is not on the keyboard layout),
+// unless a key pressed since the Alt key went down gave that character
+// already. Every other release gives nothing.
+class KeyEventDecoder {
+ public:
+  std::optional<Key> take(const KeyEvent& event);
+
+ private:
+  char32_t givenSinceAlt_ = 0;
+};
 
 class KeyEventSource final : public KeySource {
  public:
@@ -32,6 +46,7 @@ class KeyEventSource final : public KeySource {
 
   int fd_;
   RepaintHook repaint_;
+  KeyEventDecoder decoder_;
   std::deque<Key> keys_;
   bool ended_ = false;
 };

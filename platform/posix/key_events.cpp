@@ -1,4 +1,5 @@
-// A terminal sends bytes for its keys, never key events.
+// A terminal sends bytes for its keys, never key events; and it outlives the
+// programs run in it, so no window needs keeping open at the end.
 #include "platform/terminal.h"
 
 namespace lbc {
@@ -8,5 +9,9 @@ bool givesKeyEvents(int) { return false; }
 ReadStatus readKeyEvents(int, std::vector<KeyEvent>&, std::optional<std::chrono::milliseconds>) {
   return ReadStatus::kEnd;
 }
+
+bool windowClosesAtExit() { return false; }
+
+void waitForOneKey() {}
 
 }  // namespace lbc

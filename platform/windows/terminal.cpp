@@ -4,8 +4,10 @@
 // (Wine's console, found by a probe at the start) or refuses it (the console
 // of Windows before 10), the bytes are played onto the console's cells by
 // VtCellPlayer and written with WriteConsoleOutputW instead, with the cursor
-// placed and shaped by the console's own calls. Keys from ReadConsoleInputW
-// as key events with their scan codes;
+// placed and shaped by the console's own calls. The console's code pages
+// are left as they are: every call here takes UTF-16. Keys from
+// ReadConsoleInputW as key events with their scan codes, and the releases
+// that carry a character the console composed (Alt+Numpad, a paste);
 // every wait blocking in WaitForMultipleObjects. Descriptors 0 and 1 stand
 // for the standard handles, kConsoleOutput for the console opened when
 // standard output is redirected. A redirected standard input is read by a
@@ -30,6 +32,7 @@ namespace lbc {
 namespace {
 
 constexpr int kConsoleOutput = 3;
+constexpr int kAltMakeCode = 56;
 HANDLE openedConsoleOutput = INVALID_HANDLE_VALUE;
 
 HANDLE handleFor(int fd) {
@@ -60,8 +63,6 @@ struct SavedConsole {
   bool inputSaved = false;
   HANDLE output = INVALID_HANDLE_VALUE;
   DWORD outputMode = 0;
-  UINT outputCodePage = 0;
-  UINT inputCodePage = 0;
   CONSOLE_CURSOR_INFO cursor{};
   bool outputSaved = false;
 };
@@ -70,8 +71,6 @@ SavedConsole saved;
 void putConsoleBack() noexcept {
   if (saved.outputSaved) {
     SetConsoleMode(saved.output, saved.outputMode);
-    SetConsoleOutputCP(saved.outputCodePage);
-    SetConsoleCP(saved.inputCodePage);
     SetConsoleCursorInfo(saved.output, &saved.cursor);
   }
   if (saved.inputSaved) SetConsoleMode(saved.input, saved.inputMode);
@@ -341,18 +340,13 @@ bool enterRawMode(int fd, std::string) {
   } else {
     saved.output = handle;
     saved.outputMode = mode;
-    saved.outputCodePage = GetConsoleOutputCP();
-    saved.inputCodePage = GetConsoleCP();
     GetConsoleCursorInfo(handle, &saved.cursor);
     saved.outputSaved = true;
     const SavedConsole before = saved;
     registerUndo([before] {
       SetConsoleMode(before.output, before.outputMode);
-      SetConsoleOutputCP(before.outputCodePage);
-      SetConsoleCP(before.inputCodePage);
       SetConsoleCursorInfo(before.output, &before.cursor);
     });
-    SetConsoleOutputCP(CP_UTF8);
     const bool takesSequences =
         SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
                                    DISABLE_NEWLINE_AUTO_RETURN) != 0 ||
@@ -421,10 +415,17 @@ ReadStatus readKeyEvents(int fd, std::vector<KeyEvent>& events,
           noteResized();
           resized = true;
         }
-        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+        if (record.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        // A release matters only for the character it may carry.
+        if (!key.bKeyDown && key.uChar.UnicodeChar == 0) continue;
         KeyEvent pressed;
-        pressed.makeCode = key.wVirtualScanCode;
+        pressed.released = !key.bKeyDown;
+        // The Alt of a pasted character is made up by the console, and may
+        // come without its scan code.
+        pressed.makeCode = key.wVirtualScanCode != 0 || key.wVirtualKeyCode != VK_MENU
+                               ? key.wVirtualScanCode
+                               : kAltMakeCode;
         pressed.enhanced = (key.dwControlKeyState & ENHANCED_KEY) != 0;
         pressed.shift = (key.dwControlKeyState & SHIFT_PRESSED) != 0;
         pressed.ctrl = (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
@@ -434,7 +435,8 @@ ReadStatus readKeyEvents(int fd, std::vector<KeyEvent>& events,
         if (pressed.ctrl && pressed.alt && pressed.character >= 32) {
           pressed.ctrl = pressed.alt = false;
         }
-        for (WORD repeat = 0; repeat < (key.wRepeatCount ? key.wRepeatCount : 1); ++repeat) {
+        const WORD repeats = pressed.released || key.wRepeatCount == 0 ? 1 : key.wRepeatCount;
+        for (WORD repeat = 0; repeat < repeats; ++repeat) {
           events.push_back(pressed);
         }
       }
@@ -457,5 +459,35 @@ std::string takeKeysTypedBefore(int) { return {}; }
 
 // The console's modes stay as set until the end: no suspend gives them back.
 void reapplyRawMode() {}
+
+// The console was made for this process when it is the only one attached:
+// started from Explorer, not from a shell or a terminal's tab.
+bool windowClosesAtExit() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void waitForOneKey() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(input, &mode) == 0) return;
+  // Keys one by one, unseen; Ctrl+C and the close button still end it.
+  SetConsoleMode(input, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
+  FlushConsoleInputBuffer(input);
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (ReadConsoleInputW(input, &record, 1, &count) == 0) break;
+    if (count == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+    // Shift, Ctrl, Alt and the lock keys alone are no key to a pilot.
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
+        key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN) {
+      continue;
+    }
+    break;
+  }
+  SetConsoleMode(input, mode);
+}
 
 }  // namespace lbc
