@@ -2,7 +2,9 @@
 // pseudo-terminal (Wine's console takes the terminal's bytes as key events
 // and shows the program's VT output), converting the sample logbook with the
 // same keys as the Linux build; the files of both runs must be the same,
-// byte for byte. Runs when LBC_WINDOWS_PROGRAM names the .exe (scripts/test
+// byte for byte. The .exe is started from a shell (cmd), as from a command
+// prompt, except where the test is of a console made for it alone, as after a
+// double-click. Runs when LBC_WINDOWS_PROGRAM names the .exe (scripts/test
 // sets it, with a Wine prefix made once for the whole run).
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -115,8 +117,19 @@ class WindowsProgram : public ::testing::Test {
     if (!program || !*program) GTEST_SKIP() << "LBC_WINDOWS_PROGRAM is not set";
     program_ = program;
   }
-  // The .exe's command line under Wine.
-  std::vector<std::string> wineRun() const { return {"/usr/bin/wine", program_}; }
+  // The .exe's command line under Wine, started from a shell that shares
+  // its console, as from a command prompt or a terminal's tab.
+  std::vector<std::string> wineRun() const {
+    return {"/usr/bin/wine", "cmd", "/c", windowsName(program_)};
+  }
+  // Started alone, with a console made for it, as Explorer starts it.
+  std::vector<std::string> wineRunAlone() const { return {"/usr/bin/wine", program_}; }
+
+  static std::string windowsName(const std::filesystem::path& path) {
+    std::string name = "Z:" + path.string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+  }
 
  private:
   std::string program_;
@@ -205,10 +218,12 @@ bool goOnToTheCapacity(PtyHarness& pty) {
 // console's Ctrl+C event, which takes the path of a close, a logoff and a
 // shutdown) during the pre-fill: the undo steps run, the old logbook stays,
 // no capacity file is written, and the status is STATUS_CONTROL_C_EXIT's.
+// Wine gives the event to the process the signal is sent to, so the program
+// runs alone here.
 TEST_F(WindowsProgram, AConsoleEventDuringThePreFillLeavesTheOldLogbook) {
   ScratchFolder folder;
   testing::writeExamples(folder);
-  PtyHarness pty(silentRun(wineRun(), folder));
+  PtyHarness pty(silentRun(wineRunAlone(), folder));
   ASSERT_TRUE(goOnToTheCapacity(pty));
   pty.sendKeys("5000000\r");  // a pre-fill of some seconds
   ASSERT_TRUE(pty.waitForText("Setting up new logbook ..... please wait!", kWineLimit));
@@ -229,8 +244,9 @@ TEST_F(WindowsProgram, AConsoleEventDuringThePreFillLeavesTheOldLogbook) {
 // scanner does with a file just written.
 class HeldFile {
  public:
+  enum class Access { kRead, kWrite };
   HeldFile(const std::filesystem::path& folder, const std::string& name,
-           std::chrono::milliseconds time) {
+           std::chrono::milliseconds time, Access access = Access::kRead) {
     const char* holder = std::getenv("LBC_WINDOWS_FILE_HOLDER");
     int ends[2];
     if (holder == nullptr || pipe(ends) != 0) return;
@@ -241,7 +257,8 @@ class HeldFile {
       close(ends[1]);
       if (chdir(folder.c_str()) != 0) _exit(127);
       const std::string milliseconds = std::to_string(time.count());
-      execl("/usr/bin/wine", "wine", holder, name.c_str(), milliseconds.c_str(), nullptr);
+      execl("/usr/bin/wine", "wine", holder, name.c_str(), milliseconds.c_str(),
+            access == Access::kWrite ? "write" : nullptr, nullptr);
       _exit(127);
     }
     close(ends[1]);
@@ -537,6 +554,139 @@ TEST_F(WindowsProgram, RefusesWhatTheLinuxBuildRefuses) {
       EXPECT_EQ(windows.capacityLeft, refusal.leavesNewLogbook) << refusal.what;
     }
   }
+}
+
+// Started alone, as after a double-click, the window would go with the
+// program: the end keeps it open below what the program left, after the
+// closing summary and after a start-up failure's message, until a key.
+// Started from a shell, as in every other test here, nothing waits.
+TEST_F(WindowsProgram, StartedAloneItsWindowStaysOpenUntilAKey) {
+  const struct {
+    const char* what;
+    int rows;
+    bool converts;
+    int status;
+    std::string kept;  // still on the screen above the line
+  } cases[] = {
+      {"the end of a conversion", kScreenRows, true, 0,
+       "VELM.CFG file created for  20  flight records"},
+      {"a console of 24 rows", 24, false, 1, "Error during runtime initialization"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    testing::writeExamples(folder);
+    PtyOptions options = silentRun(wineRunAlone(), folder);
+    options.rows = c.rows;
+    PtyHarness pty(options);
+    if (c.converts) {
+      ASSERT_TRUE(goOnToTheCapacity(pty));
+      pty.sendKeys("20\r");
+      ASSERT_TRUE(pty.waitForText("Flight records converted! ..... press any key", kWineLimit));
+      pty.sendKeys("x");
+    }
+    ASSERT_TRUE(pty.waitFor(
+        [](const VtermScreen& s) {
+          return cursorJustAfter(s, "Press any key to close this window");
+        },
+        kWineLimit, "the line that keeps the window open, the cursor after it"));
+    EXPECT_TRUE(pty.screen().contains(c.kept)) << pty.screen().dump();
+    EXPECT_TRUE(pty.running());
+    EXPECT_EQ(pty.pressUntilExit("x", kWineLimit), c.status);
+    if (c.converts) {
+      EXPECT_TRUE(folder.read("LOGBOOK.DAT") ==
+                  testing::convertedLogbook(examplesFile("LOGBOOK.DAT"), 20));
+    }
+  }
+}
+
+// Runs `command` with /bin/sh in `folder`; what it wrote.
+std::string outputOf(const std::filesystem::path& folder, const std::string& command) {
+  const std::string line = "cd '" + folder.string() + "' && " + command + " 2>/dev/null";
+  std::string output;
+  if (FILE* pipe = popen(line.c_str(), "r")) {
+    char bytes[256];
+    for (std::size_t count; (count = fread(bytes, 1, sizeof bytes, pipe)) > 0;) {
+      output.append(bytes, count);
+    }
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The attribute letters that Wine's attrib shows for `name` (A, H, S, R).
+std::string attributeLetters(const std::filesystem::path& folder, const std::string& name) {
+  const std::string said = outputOf(folder, "/usr/bin/wine attrib " + name);
+  const auto drive = said.find("Z:");
+  return drive == std::string::npos ? "(none)" : said.substr(0, drive);
+}
+
+// A folder whose name is as long as Wine lets a program start in (250
+// characters; the full names of its files pass MAX_PATH), holding the
+// scratch file of a run that was cut short, hidden: the conversion is the
+// one the sample always gives, and the new logbook is a plain file.
+TEST_F(WindowsProgram, ConvertsInALongFolderOverAHiddenScratchFile) {
+  ScratchFolder scratch;
+  std::filesystem::path folder = scratch.path();
+  constexpr std::size_t kFolderLength = 250;
+  while (windowsName(folder).size() < kFolderLength) {
+    const std::size_t left = kFolderLength - windowsName(folder).size() - 1;
+    folder /= std::string(std::min<std::size_t>(left, 40), 'L');
+  }
+  ASSERT_EQ(windowsName(folder).size(), kFolderLength);
+  ASSERT_GT(windowsName(folder / "LOGBOOK.DAT").size(), 260u);
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"PILOT.BLD", "CUSTOM.LOG", "LOGBOOK.DAT"}) {
+    std::ofstream(folder / name, std::ios::binary) << examplesFile(name);
+  }
+  std::ofstream(folder / "temp.DAT", std::ios::binary) << "left by a run that was cut short";
+  outputOf(folder, "/usr/bin/wine attrib +h temp.DAT");
+  ASSERT_NE(attributeLetters(folder, "temp.DAT").find('H'), std::string::npos);
+
+  PtyOptions options = silentRun(wineRun(), scratch);
+  options.workingDirectory = folder;
+  PtyHarness pty(options);
+  ASSERT_TRUE(goOnToTheCapacity(pty));
+  pty.sendKeys("20\r");
+  ASSERT_TRUE(pty.waitForText("Flight records converted! ..... press any key", kWineLimit))
+      << pty.screen().dump();
+  pty.sendKeys("x");
+  EXPECT_EQ(pty.waitForExit(kWineLimit), 0);
+  EXPECT_TRUE(pty.screen().rowText(1).starts_with("VELM.CFG file created for  20  flight records"))
+      << pty.screen().dump();
+  std::ifstream logbook(folder / "LOGBOOK.DAT", std::ios::binary);
+  const std::string converted{std::istreambuf_iterator<char>(logbook),
+                              std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(converted == testing::convertedLogbook(examplesFile("LOGBOOK.DAT"), 20))
+      << "LOGBOOK.DAT is not the converted sample";
+  EXPECT_FALSE(std::filesystem::exists(folder / "temp.DAT"));
+  const std::string letters = attributeLetters(folder, "LOGBOOK.DAT");
+  EXPECT_EQ(letters.find('H'), std::string::npos) << letters;
+  EXPECT_EQ(letters.find('S'), std::string::npos) << letters;
+}
+
+// A logbook program left running, with the logbook open for writing: the
+// converter is refused the logbook ("Permission denied") before it writes
+// anything, so every flight the other program holds or adds is kept.
+TEST_F(WindowsProgram, ALogbookOpenForWritingElsewhereIsRefusedAndKept) {
+  if (std::getenv("LBC_WINDOWS_FILE_HOLDER") == nullptr) {
+    GTEST_SKIP() << "LBC_WINDOWS_FILE_HOLDER is not set";
+  }
+  ScratchFolder folder;
+  testing::writeExamples(folder);
+  HeldFile held(folder.path(), "LOGBOOK.DAT", std::chrono::milliseconds(60000),
+                HeldFile::Access::kWrite);
+  ASSERT_TRUE(held.waitUntilHeld(kWineLimit));
+  PtyHarness pty(silentRun(wineRun(), folder));
+  ASSERT_TRUE(pty.waitForText("Y/N <N>", kWineLimit) && pty.waitForRawMode(kWineLimit));
+  pty.sendKeys("y\r");
+  ASSERT_TRUE(pty.waitForText("Hit any key to return to system", kWineLimit))
+      << pty.screen().dump();
+  EXPECT_TRUE(pty.screen().contains("Permission denied in module RAZAVIV")) << pty.screen().dump();
+  EXPECT_EQ(pty.pressUntilExit("x", kWineLimit), 70);
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), examplesFile("LOGBOOK.DAT"));
+  EXPECT_FALSE(folder.exists("temp.DAT"));
+  EXPECT_FALSE(folder.exists("VELM.CFG"));
 }
 
 }  // namespace
