@@ -100,19 +100,26 @@ TEST(RendererCharset, Utf8OfGlyphs) {
   EXPECT_EQ(out, "A\xC3\xA9\xE2\x98\xBA");
 }
 
-// All 256 glyphs and all 256 attributes, in both colour modes.
+// All 256 glyphs and all 256 attributes, in each colour tier.
 TEST(Renderer, FirstRenderShowsEveryGlyphAndColour) {
-  for (const bool trueColour : {false, true}) {
-    SCOPED_TRACE(trueColour ? "true colour" : "16 colours");
+  const struct {
+    const char* name;
+    ColourTier tier;
+    ColourForm form;
+  } tiers[] = {
+      {"16 colours", ColourTier::kSixteen, ColourForm::kIndexed},
+      {"256 colours", ColourTier::k256, ColourForm::kPalette256},
+      {"direct colour", ColourTier::kDirect, ColourForm::kTrueColour},
+  };
+  for (const auto& tier : tiers) {
+    SCOPED_TRACE(tier.name);
     const Screen model = everyGlyphAndAttribute();
-    TerminalRenderer renderer(trueColour);
+    TerminalRenderer renderer(tier.tier);
     VtermScreen terminal;
     const std::string bytes = renderer.render(model);
     EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[H", 0), 0u) << "a full repaint starts afresh";
     terminal.feed(bytes);
-    EXPECT_EQ(terminal.differencesFrom(model,
-                                       trueColour ? ColourForm::kTrueColour : ColourForm::kIndexed),
-              "");
+    EXPECT_EQ(terminal.differencesFrom(model, tier.form), "");
     EXPECT_FALSE(terminal.altScreen());
     EXPECT_EQ(terminal.scrolledOffRows(), 0) << "writing cell 25,80 must not scroll";
     EXPECT_EQ(terminal.bellCount(), 0);

@@ -25,7 +25,14 @@ enum class TerminalCursorShape { kBlock, kUnderline, kBarLeft };
 enum class ColourForm {
   kIndexed,     // SGR 30-37, 90-97, 40-47: the terminal's palette entries 0-15
   kTrueColour,  // 24-bit colour, the exact PC palette
+  kPalette256,  // entries 16-255 of the 256-colour palette, the nearest to the PC colour
 };
+
+// The colour of an entry (16-255) of xterm's 256-colour palette: the 6x6x6
+// cube of levels 0, 95, 135, 175, 215, 255, then 24 greys from 8 by 10.
+Rgb xtermPaletteColour(int index);
+// The squared distance of two colours' red, green and blue.
+int colourDistance(Rgb a, Rgb b);
 
 class VtermScreen {
  public:
