@@ -112,7 +112,11 @@ struct VtermScreen::Callbacks {
 
   static void output(const char* bytes, std::size_t length, void* user) {
     VtermScreen& screen = self(user);
-    if (screen.answer_) screen.answer_(std::string_view(bytes, length));
+    if (screen.probed_) {
+      screen.probed_->append(bytes, length);
+    } else if (screen.answer_) {
+      screen.answer_(std::string_view(bytes, length));
+    }
   }
 
   static constexpr VTermScreenCallbacks kScreenCallbacks = {
@@ -159,6 +163,25 @@ void VtermScreen::resize(int rows, int columns) {
 
 void VtermScreen::setAnswerHandler(std::function<void(std::string_view)> handler) {
   answer_ = std::move(handler);
+}
+
+std::string VtermScreen::keyBytes(int key) const {
+  probed_.emplace();
+  vterm_keyboard_key(vterm_, static_cast<VTermKey>(key), VTERM_MOD_NONE);
+  std::string bytes = std::move(*probed_);
+  probed_.reset();
+  return bytes;
+}
+
+bool VtermScreen::applicationCursorKeys() const { return keyBytes(VTERM_KEY_UP) == "\x1bOA"; }
+
+bool VtermScreen::applicationKeypad() const { return keyBytes(VTERM_KEY_KP_0) == "\x1bOp"; }
+
+Rgb VtermScreen::paletteColour(int index) const {
+  VTermColor colour;
+  vterm_state_get_palette_color(state_, index, &colour);
+  vterm_screen_convert_color_to_rgb(screen_, &colour);
+  return Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
 }
 
 namespace {

@@ -79,6 +79,12 @@ class VtermScreen {
   int bellCount() const { return bellCount_; }
   // Rows pushed off the top into the scrollback.
   int scrolledOffRows() const { return scrolledOffRows_; }
+  // The keyboard's modes as the program left them, read from what the
+  // emulator's Up and keypad 0 keys would send (nothing reaches the program).
+  bool applicationCursorKeys() const;
+  bool applicationKeypad() const;
+  // An entry of the emulator's palette.
+  Rgb paletteColour(int index) const;
 
   // Every row, numbered, and the cursor: for failure messages.
   std::string dump() const;
@@ -91,6 +97,7 @@ class VtermScreen {
 
  private:
   struct Callbacks;
+  std::string keyBytes(int key) const;
 
   VTerm* vterm_;
   VTermState* state_;
@@ -104,6 +111,8 @@ class VtermScreen {
   int bellCount_ = 0;
   int scrolledOffRows_ = 0;
   std::function<void(std::string_view)> answer_;
+  // While a key is tried out, what the emulator sends is kept here instead.
+  mutable std::optional<std::string> probed_;
 };
 
 }  // namespace lbc::testing
