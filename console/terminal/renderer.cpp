@@ -62,6 +62,15 @@
 //   CR LF                     also in the end sequences: the cursor past the end
 //                             of a row goes on at the start of the next line; and
 //                             after a signal or for a stop, below the last row in use
+// Before the first frame the terminal set-up (terminal_answers.h) asks, once:
+//   CSI 6 n                   where the cursor stands
+//   DCS $ q SP q ST           the cursor's shape (DECRQSS)
+//   CSI 38;2;1;2;3 m  DCS $ q m ST  CSI 0 m
+//                             whether a 24-bit colour is kept as sent (DECRQSS
+//                             of SGR); the colour is reset before anything is drawn
+//   CSI c                     the device attributes, which end the wait
+// and the crash-time restore sends CSI 0 m, CSI ? 25 h, CSI Ps SP q, OSC 112 BEL
+// (where the terminal takes a cursor colour), rmkx and CR LF.
 // A terminal smaller than 80x25 gets the cells that fit and, on its last row,
 // a notice in plain ASCII that asks for 80x25.
 // Cell bytes are never sent as they are: each goes out as the UTF-8 of its
