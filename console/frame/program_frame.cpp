@@ -17,6 +17,7 @@
 #include "console/terminal/key_event_keys.h"
 #include "console/terminal/terminal_answers.h"
 #include "console/terminal/terminal_io.h"
+#include "console/terminal/terminal_profile.h"
 #include "platform/open_files.h"
 #include "platform/restore.h"
 #include "platform/signals.h"
@@ -29,9 +30,12 @@ namespace {
 constexpr int kBreakStatus = 130;
 constexpr int kStartupFailureStatus = 1;
 constexpr std::string_view kModuleName = "RAZAVIV ";
-// What the terminal gets back even after a crash: colours, cursor, its shape.
-std::string emergencyBytes(std::optional<int> cursorShape = std::nullopt) {
-  return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(cursorShape.value_or(0)) + " q\r\n";
+// What the terminal gets back even after a crash: colours, cursor, its shape
+// and colour, the keypad's mode.
+std::string emergencyBytes(const TerminalProfile& profile,
+                           std::optional<int> cursorShape = std::nullopt) {
+  return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(cursorShape.value_or(0)) + " q" +
+         (profile.cursorColour ? "\x1b]112\a" : "") + profile.keypadOff + "\r\n";
 }
 // Long enough for a terminal across a network to answer; one that answers
 // the last request ends the wait at once.
@@ -192,10 +196,22 @@ void startupFailure(std::string_view message, std::string_view detail) {
   writeAll(kStandardOutput, "\r\n");
 }
 
-bool trueColourTerminal() {
-  const char* colourTerm = std::getenv("COLORTERM");
-  const std::string_view value = colourTerm ? colourTerm : "";
-  return value == "truecolor" || value == "24bit";
+std::string_view environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// What the terminal's entry, TERM and COLORTERM tell of it.
+TerminalProfile profileOfTerminal(const Terminal* terminal) {
+  if (!terminal) return {};
+  return profileOf(
+      readTerminfoEntry(terminal->fd(), profileStringCapabilities(), profilePresentCapabilities()),
+      environmentValue("TERM"), environmentValue("COLORTERM"));
+}
+
+// Direct colour where the terminal showed at the start that it keeps one.
+ColourTier colourTierOf(const TerminalProfile& profile, const TerminalAnswers& answers) {
+  return answers.directColour ? ColourTier::kDirect : profile.colours;
 }
 
 // What the terminal can show of the PC character set: every glyph under a
@@ -227,15 +243,16 @@ void installCrashRestore() {
 // Raw mode on the display terminal and on standard input, once per
 // terminal however it is reached; each registers its undo. Keys typed before
 // the start are kept for the first reads.
-std::string enterRawModes(const Terminal* terminal, const StandardStreams& streams) {
-  if (terminal) enterRawMode(terminal->fd(), emergencyBytes());
-  if (streams.inputIsTerminal) enterRawMode(kStandardInput, emergencyBytes());
+std::string enterRawModes(const Terminal* terminal, const StandardStreams& streams,
+                          const TerminalProfile& profile) {
+  if (terminal) enterRawMode(terminal->fd(), emergencyBytes(profile));
+  if (streams.inputIsTerminal) enterRawMode(kStandardInput, emergencyBytes(profile));
   return streams.inputIsTerminal ? takeKeysTypedBefore(kStandardInput) : "";
 }
 
 // What the terminal tells of itself at start: where its cursor stands and
 // its cursor's shape, to be put back at the end (and after a crash).
-TerminalAnswers askTheTerminal(Terminal* terminal) {
+TerminalAnswers askTheTerminal(Terminal* terminal, const TerminalProfile& profile) {
   if (!terminal) return {};
   if (const auto place = terminal->cursorPlace()) {
     // It tells without being asked, and keeps its cursor's shape itself.
@@ -245,7 +262,7 @@ TerminalAnswers askTheTerminal(Terminal* terminal) {
     return answers;
   }
   const TerminalAnswers answers = askTerminal(*terminal, kAnswerLimit);
-  setEmergencyBytes(emergencyBytes(answers.cursorShape));
+  setEmergencyBytes(emergencyBytes(profile, answers.cursorShape));
   return answers;
 }
 
@@ -253,14 +270,15 @@ TerminalAnswers askTheTerminal(Terminal* terminal) {
 // terminal or of a redirected input, standard output when redirected.
 class ProgramConsole {
  public:
-  ProgramConsole(Terminal* terminal, const StandardStreams& streams, const TerminalAnswers& answers,
-                 const std::string& keysTypedBefore)
-      : keys_(makeKeySource(streams.inputIsTerminal, keysTypedBefore + answers.typedKeys)),
+  ProgramConsole(Terminal* terminal, const StandardStreams& streams, const TerminalProfile& profile,
+                 const TerminalAnswers& answers, const std::string& keysTypedBefore)
+      : keys_(makeKeySource(streams.inputIsTerminal, keysTypedBefore + answers.typedKeys,
+                            profile.keys)),
         keyboard_(keys_.get()),
         standardOutput_(kStandardOutput) {
     if (terminal) {
-      display_ =
-          std::make_shared<TerminalDisplay>(*terminal, trueColourTerminal(), glyphSetOf(*terminal));
+      display_ = std::make_shared<TerminalDisplay>(
+          *terminal, profile, colourTierOf(profile, answers), glyphSetOf(*terminal));
       display_->setCursorShapeToRestore(answers.cursorShape);
     }
     ConsolePorts ports;
@@ -294,7 +312,8 @@ class ProgramConsole {
   KeySource& keys() { return *keys_; }
 
  private:
-  std::unique_ptr<KeySource> makeKeySource(bool inputIsTerminal, const std::string& typedBefore) {
+  std::unique_ptr<KeySource> makeKeySource(bool inputIsTerminal, const std::string& typedBefore,
+                                           const std::vector<ExtraKeySequence>& terminalKeys) {
     // A wait cut short by a resize or a resume shows the screen again. The
     // display takes the signals itself; a second look here would drop a
     // resize that came while it was drawing.
@@ -309,7 +328,8 @@ class ProgramConsole {
       return std::make_unique<KeyEventSource>(kStandardInput, repaint);
     }
     if (inputIsTerminal) {
-      auto keys = std::make_unique<TerminalKeySource>(kStandardInput, repaint);
+      auto keys =
+          std::make_unique<TerminalKeySource>(kStandardInput, repaint, systemClock(), terminalKeys);
       keys->typedAhead(typedBefore);
       return keys;
     }
@@ -362,10 +382,11 @@ int runProgram(ProgramBody body) {
                    "logbook-convert needs a terminal of at least 80 columns and 25 rows.");
     return kStartupFailureStatus;
   }
+  const TerminalProfile profile = profileOfTerminal(terminal.get());
   installCrashRestore();
-  const std::string keysTypedBefore = enterRawModes(terminal.get(), streams);
-  const TerminalAnswers answers = askTheTerminal(terminal.get());
-  ProgramConsole program(terminal.get(), streams, answers, keysTypedBefore);
+  const std::string keysTypedBefore = enterRawModes(terminal.get(), streams, profile);
+  const TerminalAnswers answers = askTheTerminal(terminal.get(), profile);
+  ProgramConsole program(terminal.get(), streams, profile, answers, keysTypedBefore);
   ReportWriter writer(program.console());
   const int status = runBody(body, program, writer);
   EndSequence end(program.console(), writer, program.keys(),

@@ -12,6 +12,7 @@
 #include "console/keyboard/keys.h"
 #include "console/screen/display.h"
 #include "console/terminal/renderer.h"
+#include "console/terminal/terminal_profile.h"
 #include "platform/clock.h"
 #include "platform/terminal.h"
 
@@ -19,7 +20,10 @@ namespace lbc {
 
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay(Terminal& terminal, bool trueColour, GlyphSet glyphs = GlyphSet::kUtf8);
+  // The colours as `colours`, the keypad mode and the cursor colour as
+  // `profile` says.
+  TerminalDisplay(Terminal& terminal, const TerminalProfile& profile, ColourTier colours,
+                  GlyphSet glyphs = GlyphSet::kUtf8);
   void present(const Screen& screen) override;
   void bell() override;
   // The last frame, then the terminal's own cursor back at the model's cursor.
@@ -45,9 +49,11 @@ using RepaintHook = std::function<void()>;
 // Keys typed on the terminal, decoded from the bytes it sends.
 class TerminalKeySource final : public KeySource {
  public:
-  // `clock` times the escape timeout (the system's clock but in tests).
-  TerminalKeySource(int fd, RepaintHook repaint, Clock& clock = systemClock())
-      : fd_(fd), repaint_(std::move(repaint)), clock_(clock) {}
+  // `clock` times the escape timeout (the system's clock but in tests);
+  // `terminalKeys`: the running terminal's own sequences for the decoder.
+  TerminalKeySource(int fd, RepaintHook repaint, Clock& clock = systemClock(),
+                    std::vector<ExtraKeySequence> terminalKeys = {})
+      : fd_(fd), repaint_(std::move(repaint)), clock_(clock), decoder_(std::move(terminalKeys)) {}
   std::optional<Key> nextKey(Timeout timeout) override;
   bool inputEnded() const override { return ended_; }
   bool redirected() const override { return false; }
