@@ -346,7 +346,34 @@ int runBody(ProgramBody body, ProgramConsole& program, ReportWriter& writer) {
   return 0;
 }
 
+class FrameTrial final : public StepTrial {
+ public:
+  int failureOf(const std::function<void()>& step) const override {
+    try {
+      step();
+    } catch (const ProgramStop& stop) {
+      return stop.kind() == ProgramStop::Kind::kFailure ? stop.errorNumber() : 0;
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemory;
+    }
+    return 0;
+  }
+  std::string_view messageOf(int errorNumber) const override { return errorMessage(errorNumber); }
+};
+
 }  // namespace
+
+int runCheckProgram(CheckBody body) {
+  FdByteSink report(kStandardOutput);
+  const FrameTrial trial;
+  int status = kStartupFailureStatus;
+  // What the report cannot write (its reader has gone) ends it.
+  if (trial.failureOf([&] { status = body(report, trial); }) != 0) status = kStartupFailureStatus;
+  trial.failureOf([] {
+    while (anyOpenFile()) closeFirstOpenFile(CallSite::current());
+  });
+  return status;
+}
 
 int runProgram(ProgramBody body) {
   const StandardStreams streams;
