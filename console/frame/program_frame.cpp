@@ -29,9 +29,12 @@ namespace {
 constexpr int kBreakStatus = 130;
 constexpr int kStartupFailureStatus = 1;
 constexpr std::string_view kModuleName = "RAZAVIV ";
+// Whether the terminal's window title was saved, to be given back after a crash too.
+bool windowTitleSaved = false;
 // What the terminal gets back even after a crash: colours, cursor, its shape.
 std::string emergencyBytes(std::optional<int> cursorShape = std::nullopt) {
-  return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(cursorShape.value_or(0)) + " q\r\n";
+  return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(cursorShape.value_or(0)) + " q\r\n" +
+         std::string(windowTitleSaved ? kRestoreTitleSequence : "");
 }
 // Long enough for a terminal across a network to answer; one that answers
 // the last request ends the wait at once.
@@ -254,7 +257,7 @@ TerminalAnswers askTheTerminal(Terminal* terminal) {
 class ProgramConsole {
  public:
   ProgramConsole(Terminal* terminal, const StandardStreams& streams, const TerminalAnswers& answers,
-                 const std::string& keysTypedBefore)
+                 const std::string& keysTypedBefore, std::shared_ptr<WindowTitle> title)
       : keys_(makeKeySource(streams.inputIsTerminal, keysTypedBefore + answers.typedKeys)),
         keyboard_(keys_.get()),
         standardOutput_(kStandardOutput) {
@@ -262,6 +265,7 @@ class ProgramConsole {
       display_ =
           std::make_shared<TerminalDisplay>(*terminal, trueColourTerminal(), glyphSetOf(*terminal));
       display_->setCursorShapeToRestore(answers.cursorShape);
+      display_->setWindowTitle(std::move(title));
     }
     ConsolePorts ports;
     ports.display = display_.get();
@@ -391,8 +395,10 @@ int runProgram(ProgramBody body) {
   }
   installCrashRestore();
   const std::string keysTypedBefore = enterRawModes(terminal.get(), streams);
+  std::shared_ptr<WindowTitle> title = terminal ? WindowTitle::start(*terminal) : nullptr;
+  windowTitleSaved = title != nullptr;
   const TerminalAnswers answers = askTheTerminal(terminal.get());
-  ProgramConsole program(terminal.get(), streams, answers, keysTypedBefore);
+  ProgramConsole program(terminal.get(), streams, answers, keysTypedBefore, std::move(title));
   ReportWriter writer(program.console());
   const int status = runBody(body, program, writer);
   EndSequence end(program.console(), writer, program.keys(),

@@ -48,6 +48,10 @@
 //   CR LF                     also in the end sequences: the cursor past the end
 //                             of a row goes on at the start of the next line; and
 //                             after a signal or for a stop, below the last row in use
+// Beside the frames, the display sends the window title's sequences of
+// console/terminal/window_title.h, never into the cells:
+//   CSI 22 ; 0 t  /  CSI 23 ; 0 t   save the terminal's title / give it back
+//   OSC 2 ; text BEL                progress in the window title
 // A terminal smaller than 80x25 gets the cells that fit and, on its last row,
 // a notice in plain ASCII that asks for 80x25.
 // Cell bytes are never sent as they are: each goes out as the UTF-8 of its
