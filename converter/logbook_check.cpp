@@ -219,6 +219,10 @@ class Check {
                 std::to_string(kLastRecordNumber) + " slots");
       return;
     }
+    if (smallest > kDefaultCapacity) {
+      item("the default, 10000, is too small: type at least " + number(smallest) +
+           " at the prompt");
+    }
     const std::int64_t capacity = std::max(smallest, kDefaultCapacity);
     // The new logbook's slots and the capacity file's one line.
     const std::uint64_t needed = static_cast<std::uint64_t>(capacity) * kRecordLength +
