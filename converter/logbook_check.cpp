@@ -191,7 +191,8 @@ class Check {
                 std::to_string(*s.firstEmptySlot) +
                 (s.recordsAfterEnd.count == 1 ? " looks like a record (" : " look like records (") +
                 slotsOf(s.recordsAfterEnd) + "):");
-        warning("they will NOT be converted, and the conversion removes the old logbook.");
+        warning(std::string(s.recordsAfterEnd.count == 1 ? "it" : "they") +
+                " will NOT be converted, and the conversion removes the old logbook.");
       }
     } else {
       item("no empty slot (\"E\"): the data runs to the end of the file");
