@@ -14,6 +14,7 @@
 
 #include "console/numbers/number_text.h"
 #include "converter/converter.h"
+#include "converter/progress_title.h"
 #include "datafiles/screen_image.h"
 #include "datafiles/text_output_file.h"
 
@@ -138,7 +139,9 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   // file, or to none.
   requireUsableNames({kLogbookName, kScratchName, kCapacityFileName});
   adoptLoneScratchFile(kLogbookName, kScratchRenameName);
-  const float recordCapacity = askCapacity(console, countLiveRecords(console));
+  const float liveRecords = countLiveRecords(console);
+  const float recordCapacity = askCapacity(console, liveRecords);
+  ProgressTitle progress(console, liveRecords);
 
   // Setting up the new logbook.
   console.moveCursor(23, 27);
@@ -147,6 +150,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   LogbookFile scratch = createScratchFile(kScratchName, oldLogbook);
   for (float slot = 1; !lessThan(recordCapacity, slot); slot += 1) {
     console.presentIfStale();
+    progress.settingUp(slot, recordCapacity);
     scratch.setField(kTypeCodeField, "E");
     scratch.writeRecord(roundToInt32(slot));
   }
@@ -162,6 +166,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   // old file goes to the next free slot as a flight record.
   scratch = openLogbookFile(kScratchName);
   float convertedCount = 1;
+  progress.scanned(0);
   forEachLiveRecord(
       oldLogbook,
       [&] {
@@ -172,6 +177,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
         showRecord(console, items, convertedCount);
         writeConvertedRecord(oldLogbook, scratch, convertedCount);
         convertedCount += 1;
+        progress.scanned(convertedCount - 1);
       },
       keepScreenShown(console));
 

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
+#include "console/frame/program_frame.h"
 #include "console/screen/text_console.h"
 #include "datafiles/label_file.h"
 #include "datafiles/logbook_file.h"
+#include "datafiles/logbook_survey.h"
 
 namespace lbc {
 
@@ -44,5 +47,16 @@ bool isShownRecord(const DisplayItems& items);
 void showRecord(TextConsole& console, const DisplayItems& items, float convertedCount);
 // Waits 0.2 seconds of clock time, across midnight too.
 void pauseAfterRecord(TextConsole& console);
+// What showRecord would do with the record in the old logbook's buffer, read
+// with the same numbers in the same order: whether it is shown, and the
+// field (and error) of the first number text that would stop the program.
+LiveRecordVerdict judgeLiveRecord(const LogbookFile& oldLogbook);
+
+// -- the read-only check ----------------------------------------------------
+
+// The read-only check: reads the three files, changes nothing, and writes a
+// plain report to `report`; the exit status, 0 when a conversion would
+// succeed and 1 when it would stop.
+int runCheck(ByteSink& report, const StepTrial& trial);
 
 }  // namespace lbc

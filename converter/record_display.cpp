@@ -77,6 +77,22 @@ void showRecord(TextConsole& console, const DisplayItems& items, float converted
   pauseAfterRecord(console);
 }
 
+LiveRecordVerdict judgeLiveRecord(const LogbookFile& oldLogbook) {
+  const DisplayItems items = loadDisplayItems(oldLogbook);
+  const auto failureAt = [&items](int number) { return readNumber(item(items, number)).failure; };
+  const auto stopAt = [](int number, int failure) {
+    return LiveRecordVerdict{true, kSourceField[static_cast<std::size_t>(number - 1)], failure};
+  };
+  // The skip test reads item 6 first, then showRecord reads items 6 to 24.
+  const NumberReading skipTest = readNumber(item(items, 6));
+  if (skipTest.failure != 0) return stopAt(6, skipTest.failure);
+  if (compareReals(skipTest.value, 0.0) == std::partial_ordering::equivalent) return {};
+  for (int number = kFirstNumberItem; number <= kLastNumberItem; ++number) {
+    if (const int failure = failureAt(number); failure != 0) return stopAt(number, failure);
+  }
+  return {true, 0, 0};
+}
+
 void pauseAfterRecord(TextConsole& console) {
   constexpr float kPauseSeconds = 0.2f;
   constexpr float kSecondsPerDay = 86400.0f;

@@ -30,12 +30,15 @@ namespace {
 constexpr int kBreakStatus = 130;
 constexpr int kStartupFailureStatus = 1;
 constexpr std::string_view kModuleName = "RAZAVIV ";
+// Whether the terminal's window title was saved, to be given back after a crash too.
+bool windowTitleSaved = false;
 // What the terminal gets back even after a crash: colours, cursor, its shape
-// and colour, the keypad's mode.
+// and colour, the keypad's mode, the window title.
 std::string emergencyBytes(const TerminalProfile& profile,
                            std::optional<int> cursorShape = std::nullopt) {
   return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(cursorShape.value_or(0)) + " q" +
-         (profile.cursorColour ? "\x1b]112\a" : "") + profile.keypadOff + "\r\n";
+         (profile.cursorColour ? "\x1b]112\a" : "") + profile.keypadOff + "\r\n" +
+         std::string(windowTitleSaved ? kRestoreTitleSequence : "");
 }
 // Long enough for a terminal across a network to answer; one that answers
 // the last request ends the wait at once.
@@ -271,7 +274,8 @@ TerminalAnswers askTheTerminal(Terminal* terminal, const TerminalProfile& profil
 class ProgramConsole {
  public:
   ProgramConsole(Terminal* terminal, const StandardStreams& streams, const TerminalProfile& profile,
-                 const TerminalAnswers& answers, const std::string& keysTypedBefore)
+                 const TerminalAnswers& answers, const std::string& keysTypedBefore,
+                 std::shared_ptr<WindowTitle> title)
       : keys_(makeKeySource(streams.inputIsTerminal, keysTypedBefore + answers.typedKeys,
                             profile.keys)),
         keyboard_(keys_.get()),
@@ -280,6 +284,7 @@ class ProgramConsole {
       display_ = std::make_shared<TerminalDisplay>(
           *terminal, profile, colourTierOf(profile, answers), glyphSetOf(*terminal));
       display_->setCursorShapeToRestore(answers.cursorShape);
+      display_->setWindowTitle(std::move(title));
     }
     ConsolePorts ports;
     ports.display = display_.get();
@@ -366,7 +371,34 @@ int runBody(ProgramBody body, ProgramConsole& program, ReportWriter& writer) {
   return 0;
 }
 
+class FrameTrial final : public StepTrial {
+ public:
+  int failureOf(const std::function<void()>& step) const override {
+    try {
+      step();
+    } catch (const ProgramStop& stop) {
+      return stop.kind() == ProgramStop::Kind::kFailure ? stop.errorNumber() : 0;
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemory;
+    }
+    return 0;
+  }
+  std::string_view messageOf(int errorNumber) const override { return errorMessage(errorNumber); }
+};
+
 }  // namespace
+
+int runCheckProgram(CheckBody body) {
+  FdByteSink report(kStandardOutput);
+  const FrameTrial trial;
+  int status = kStartupFailureStatus;
+  // What the report cannot write (its reader has gone) ends it.
+  if (trial.failureOf([&] { status = body(report, trial); }) != 0) status = kStartupFailureStatus;
+  trial.failureOf([] {
+    while (anyOpenFile()) closeFirstOpenFile(CallSite::current());
+  });
+  return status;
+}
 
 int runProgram(ProgramBody body) {
   const StandardStreams streams;
@@ -385,8 +417,11 @@ int runProgram(ProgramBody body) {
   const TerminalProfile profile = profileOfTerminal(terminal.get());
   installCrashRestore();
   const std::string keysTypedBefore = enterRawModes(terminal.get(), streams, profile);
+  std::shared_ptr<WindowTitle> title = terminal ? WindowTitle::start(*terminal) : nullptr;
+  windowTitleSaved = title != nullptr;
   const TerminalAnswers answers = askTheTerminal(terminal.get(), profile);
-  ProgramConsole program(terminal.get(), streams, profile, answers, keysTypedBefore);
+  ProgramConsole program(terminal.get(), streams, profile, answers, keysTypedBefore,
+                         std::move(title));
   ReportWriter writer(program.console());
   const int status = runBody(body, program, writer);
   EndSequence end(program.console(), writer, program.keys(),

@@ -70,7 +70,12 @@
 //                             of SGR); the colour is reset before anything is drawn
 //   CSI c                     the device attributes, which end the wait
 // and the crash-time restore sends CSI 0 m, CSI ? 25 h, CSI Ps SP q, OSC 112 BEL
-// (where the terminal takes a cursor colour), rmkx and CR LF.
+// (where the terminal takes a cursor colour), rmkx, CR LF and, where the title
+// was saved, CSI 23 ; 0 t.
+// Beside the frames, the display sends the window title's sequences of
+// console/terminal/window_title.h, never into the cells:
+//   CSI 22 ; 0 t  /  CSI 23 ; 0 t   save the terminal's title / give it back
+//   OSC 2 ; text BEL                progress in the window title
 // A terminal smaller than 80x25 gets the cells that fit and, on its last row,
 // a notice in plain ASCII that asks for 80x25.
 // Cell bytes are never sent as they are: each goes out as the UTF-8 of its

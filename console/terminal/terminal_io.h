@@ -13,6 +13,7 @@
 #include "console/screen/display.h"
 #include "console/terminal/renderer.h"
 #include "console/terminal/terminal_profile.h"
+#include "console/terminal/window_title.h"
 #include "platform/clock.h"
 #include "platform/terminal.h"
 
@@ -34,12 +35,18 @@ class TerminalDisplay final : public Display {
   void setCursorShapeToRestore(std::optional<int> parameter) {
     renderer_.setCursorShapeToRestore(parameter);
   }
+  // Where showTitle goes; null (the default): the title is left alone.
+  void setWindowTitle(std::shared_ptr<WindowTitle> title) { title_ = std::move(title); }
+  void showTitle(std::string_view text) override {
+    if (title_) title_->show(text);
+  }
 
  private:
   void takeSize();
 
   Terminal& terminal_;
   TerminalRenderer renderer_;
+  std::shared_ptr<WindowTitle> title_;
 };
 
 // What a key source calls when its wait was cut short by a resize or a
