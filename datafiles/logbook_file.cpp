@@ -1,6 +1,8 @@
 // Logbook record files over the file-system layer: records are read through
 // a read-ahead block and written in gathered blocks of whole records, sent
-// before every read and every close.
+// before every read and every close; runs of empty slots go out in large
+// calls. A written file is synced at its close, or at the close of its next
+// opening when it was closed to be reopened.
 #include "datafiles/logbook_file.h"
 
 #include <algorithm>
