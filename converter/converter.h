@@ -41,8 +41,11 @@ extern const std::array<ScreenPosition, kDisplayItemCount> kScreenPositionTable;
 // Items 1-25 from the old logbook's record buffer: fields 2-24, field 7
 // again, and field 26.
 DisplayItems loadDisplayItems(const LogbookFile& oldLogbook);
-// Whether showRecord draws the record: unless its item 6 reads as zero.
-bool isShownRecord(const DisplayItems& items);
+// Item 6 of the record in the old logbook's buffer, where it lies: all that
+// the skip rule reads.
+std::string_view skipRuleItem(const LogbookFile& oldLogbook);
+// Whether showRecord draws a record of this item 6: unless it reads as zero.
+bool isShownRecord(std::string_view item6);
 // Draws the record with its count and pauses, unless its item 6 reads as zero.
 void showRecord(TextConsole& console, const DisplayItems& items, float convertedCount);
 // Waits 0.2 seconds of clock time, across midnight too.

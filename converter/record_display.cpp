@@ -17,6 +17,7 @@ constexpr int kHeaderItems = 6;      // items 1-6 are written as text
 constexpr int kFirstNumberItem = 6;  // items 6-24 are written as numbers
 constexpr int kLastNumberItem = 24;
 constexpr int kRemarksItem = 25;
+constexpr int kSkipRuleItem = 6;  // a record whose item 6 reads as zero is not shown
 
 const Text& item(const DisplayItems& items, int number) {
   return items[static_cast<std::size_t>(number - 1)];
@@ -46,13 +47,17 @@ DisplayItems loadDisplayItems(const LogbookFile& oldLogbook) {
   return items;
 }
 
-bool isShownRecord(const DisplayItems& items) {
+std::string_view skipRuleItem(const LogbookFile& oldLogbook) {
+  return oldLogbook.fieldInPlace(kSourceField[kSkipRuleItem - 1]);
+}
+
+bool isShownRecord(std::string_view item6) {
   // A record whose item 6 reads as zero is converted unseen.
-  return compareReals(parseNumber(item(items, 6)), 0.0) != std::partial_ordering::equivalent;
+  return compareReals(parseNumber(item6), 0.0) != std::partial_ordering::equivalent;
 }
 
 void showRecord(TextConsole& console, const DisplayItems& items, float convertedCount) {
-  if (!isShownRecord(items)) return;
+  if (!isShownRecord(item(items, kSkipRuleItem))) return;
 
   // The header items take the colours in effect.
   for (int number = 1; number <= kHeaderItems; ++number) {
