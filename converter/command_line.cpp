@@ -28,7 +28,7 @@ constexpr std::string_view kUsage =
     "which comes with logbook-convert.exe\n";
 #else
 constexpr std::string_view kUsage =
-    "Usage: logbook-convert [--help | --version]\n"
+    "Usage: logbook-convert [-c | --check | -h | --help | --version]\n"
     "\n"
     "Converts an Ospreywing flight logbook to the Version 2.6 unlimited format,\n"
     "showing each flight on the logbook form in a terminal of 80x25 or more.\n"
@@ -37,18 +37,24 @@ constexpr std::string_view kUsage =
     "and PILOT.BLD in the current folder, replaces LOGBOOK.DAT and writes VELM.CFG.\n"
     "Back up that folder first, for example: cp -a ~/logbook ~/logbook-backup\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  -c, --check  read the three files, change nothing, and tell what a\n"
+    "               conversion would do: exit status 0 when it would succeed,\n"
+    "               1 when it would stop, with the reason\n"
+    "  -h, --help   show this text and exit\n"
+    "  --version    show the version and exit\n"
     "\n"
     "The keys, the exit statuses and an example session: man logbook-convert\n";
 #endif
+
+bool isCheck(std::string_view argument) { return argument == "--check" || argument == "-c"; }
 
 }  // namespace
 
 std::optional<CommandLineAnswer> answerCommandLine(std::span<const char* const> arguments) {
   if (arguments.empty()) return std::nullopt;
   const std::string_view first = arguments.front();
-  if (arguments.size() == 1 && first == "--help")
+  if (arguments.size() == 1 && isCheck(first)) return std::nullopt;
+  if (arguments.size() == 1 && (first == "--help" || first == "-h"))
     return CommandLineAnswer{false, std::string(kUsage), 0};
   if (arguments.size() == 1 && first == "--version") {
     return CommandLineAnswer{false, "logbook-convert " LBC_VERSION "\n", 0};
@@ -58,6 +64,11 @@ std::optional<CommandLineAnswer> answerCommandLine(std::span<const char* const> 
                                     : std::string("too many arguments");
   return CommandLineAnswer{true, "logbook-convert: " + complaint + "\n\n" + std::string(kUsage),
                            kUsageErrorStatus};
+}
+
+ProgramMode modeOf(std::span<const char* const> arguments) {
+  return arguments.size() == 1 && isCheck(arguments.front()) ? ProgramMode::kCheck
+                                                             : ProgramMode::kConvert;
 }
 
 }  // namespace lbc

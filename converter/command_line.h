@@ -1,5 +1,6 @@
 // The command line: the converter itself reads none, but answers --help and
-// --version like any Unix tool. Pure: the caller prints the answer and exits.
+// --version like any Unix tool, and --check runs the read-only check instead
+// of the conversion. Pure: the caller prints the answer and exits.
 #pragma once
 
 #include <optional>
@@ -14,8 +15,14 @@ struct CommandLineAnswer {
   int exitStatus = 0;
 };
 
-// Nothing for an empty command line (the converter runs); otherwise what to
-// print and the status to end with, before the terminal or any file is used.
+// What the command line asks the program to run.
+enum class ProgramMode { kConvert, kCheck };
+
+// Nothing for an empty command line or for --check (the program runs in the
+// mode modeOf gives); otherwise what to print and the status to end with,
+// before the terminal or any file is used.
 std::optional<CommandLineAnswer> answerCommandLine(std::span<const char* const> arguments);
+// The mode of a command line that answerCommandLine leaves to the program.
+ProgramMode modeOf(std::span<const char* const> arguments);
 
 }  // namespace lbc

@@ -7,13 +7,16 @@
 // only the scratch file and the capacity file change on disk.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <compare>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "console/numbers/number_text.h"
 #include "converter/converter.h"
+#include "converter/progress_title.h"
 #include "datafiles/screen_image.h"
 #include "datafiles/text_output_file.h"
 
@@ -24,7 +27,6 @@ constexpr std::string_view kLogbookName = "LOGBOOK.DAT";
 constexpr std::string_view kScratchName = "temp.DAT";
 constexpr std::string_view kScratchRenameName = "TEMP.DAT";  // the same file
 constexpr float kDefaultCapacity = 10000.0f;
-constexpr int kTypeCodeField = 1;
 
 bool lessThan(double a, double b) { return compareReals(a, b) == std::partial_ordering::less; }
 
@@ -64,11 +66,12 @@ std::function<void()> keepScreenShown(TextConsole& console) {
 }
 
 // The live records of the old logbook, up to its first "E" slot or the end
-// of the file: the least capacity that keeps all of them.
-float countLiveRecords(TextConsole& console) {
+// of the file: the least capacity that keeps all of them, and the slots of
+// the new logbook that the scan will write.
+std::int32_t countLiveRecords(TextConsole& console) {
   if (!logbookExists(kLogbookName)) return 0;
   LogbookFile oldLogbook = openLogbookFileReadOnly(kLogbookName);
-  float live = 0;
+  std::int32_t live = 0;
   forEachLiveRecord(
       oldLogbook, [&live] { live += 1; }, keepScreenShown(console));
   oldLogbook.close();
@@ -121,13 +124,10 @@ float askCapacity(TextConsole& console, float liveRecords) {
   }
 }
 
+// The old record whole, with the type code "F", as slot convertedCount.
 void writeConvertedRecord(const LogbookFile& oldLogbook, LogbookFile& scratch,
                           float convertedCount) {
-  scratch.setField(kTypeCodeField, "F");
-  for (int field = 2; field <= kRecordFieldCount; ++field) {
-    scratch.setField(field, oldLogbook.getField(field));
-  }
-  scratch.writeRecord(roundToInt32(convertedCount));
+  scratch.writeRecordOf(roundToInt32(convertedCount), oldLogbook, 'F');
 }
 
 }  // namespace
@@ -138,19 +138,22 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   // file, or to none.
   requireUsableNames({kLogbookName, kScratchName, kCapacityFileName});
   adoptLoneScratchFile(kLogbookName, kScratchRenameName);
-  const float recordCapacity = askCapacity(console, countLiveRecords(console));
+  const std::int32_t liveRecords = countLiveRecords(console);
+  const float recordCapacity = askCapacity(console, static_cast<float>(liveRecords));
+  ProgressTitle progress(console, static_cast<float>(liveRecords));
+  // A capacity is whole slots: 2.5 is slots 1 and 2.
+  const auto lastSlot = static_cast<std::int32_t>(std::floor(recordCapacity));
 
-  // Setting up the new logbook.
+  // Setting up the new logbook: empty slots after the ones the scan writes.
   console.moveCursor(23, 27);
   console.writeLine("Setting up new logbook ..... please wait!  ");
   LogbookFile oldLogbook = openLogbookFile(kLogbookName);
   LogbookFile scratch = createScratchFile(kScratchName, oldLogbook);
-  for (float slot = 1; !lessThan(recordCapacity, slot); slot += 1) {
+  scratch.writeEmptySlots(liveRecords + 1, lastSlot, [&](std::int32_t slot) {
     console.presentIfStale();
-    scratch.setField(kTypeCodeField, "E");
-    scratch.writeRecord(roundToInt32(slot));
-  }
-  scratch.close();
+    progress.settingUp(static_cast<float>(slot), recordCapacity);
+  });
+  scratch.closeForReopening();  // synced once, when the scan has written it
   console.moveCursor(23, 27);
   console.writeText(repeatChar(45, 32));
 
@@ -162,18 +165,24 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   // old file goes to the next free slot as a flight record.
   scratch = openLogbookFile(kScratchName);
   float convertedCount = 1;
+  progress.scanned(0);
   forEachLiveRecord(
       oldLogbook,
       [&] {
-        const DisplayItems items = loadDisplayItems(oldLogbook);
-        // What is converted reaches the file before the screen changes, so a
-        // failure is reported over the record it belongs after.
-        if (isShownRecord(items)) scratch.flushWrites();
-        showRecord(console, items, convertedCount);
+        // The display items are taken only for a record that is shown.
+        if (isShownRecord(skipRuleItem(oldLogbook))) {
+          // What is converted reaches the file before the screen changes, so
+          // a failure is reported over the record it belongs after.
+          scratch.flushWrites();
+          showRecord(console, loadDisplayItems(oldLogbook), convertedCount);
+        }
         writeConvertedRecord(oldLogbook, scratch, convertedCount);
         convertedCount += 1;
+        progress.scanned(convertedCount - 1);
       },
       keepScreenShown(console));
+  // A logbook changed since it was counted leaves no slot unwritten.
+  scratch.writeEmptySlots(roundToInt32(convertedCount), liveRecords);
 
   scratch.flushWrites();
   console.setColours(12, 0);

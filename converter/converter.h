@@ -3,10 +3,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
+#include "console/frame/program_frame.h"
 #include "console/screen/text_console.h"
 #include "datafiles/label_file.h"
 #include "datafiles/logbook_file.h"
+#include "datafiles/logbook_survey.h"
 
 namespace lbc {
 
@@ -38,11 +41,25 @@ extern const std::array<ScreenPosition, kDisplayItemCount> kScreenPositionTable;
 // Items 1-25 from the old logbook's record buffer: fields 2-24, field 7
 // again, and field 26.
 DisplayItems loadDisplayItems(const LogbookFile& oldLogbook);
-// Whether showRecord draws the record: unless its item 6 reads as zero.
-bool isShownRecord(const DisplayItems& items);
+// Item 6 of the record in the old logbook's buffer, where it lies: all that
+// the skip rule reads.
+std::string_view skipRuleItem(const LogbookFile& oldLogbook);
+// Whether showRecord draws a record of this item 6: unless it reads as zero.
+bool isShownRecord(std::string_view item6);
 // Draws the record with its count and pauses, unless its item 6 reads as zero.
 void showRecord(TextConsole& console, const DisplayItems& items, float convertedCount);
 // Waits 0.2 seconds of clock time, across midnight too.
 void pauseAfterRecord(TextConsole& console);
+// What showRecord would do with the record in the old logbook's buffer, read
+// with the same numbers in the same order: whether it is shown, and the
+// field (and error) of the first number text that would stop the program.
+LiveRecordVerdict judgeLiveRecord(const LogbookFile& oldLogbook);
+
+// -- the read-only check ----------------------------------------------------
+
+// The read-only check: reads the three files, changes nothing, and writes a
+// plain report to `report`; the exit status, 0 when a conversion would
+// succeed and 1 when it would stop.
+int runCheck(ByteSink& report, const StepTrial& trial);
 
 }  // namespace lbc

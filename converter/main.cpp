@@ -13,5 +13,8 @@ int main(int argc, char** argv) {
     std::fwrite(answer->text.data(), 1, answer->text.size(), stream);
     return std::fflush(stream) == 0 ? answer->exitStatus : 1;
   }
+  if (lbc::modeOf(arguments) == lbc::ProgramMode::kCheck) {
+    return lbc::runCheckProgram(lbc::runCheck);
+  }
   return lbc::runProgram(lbc::runConverter);
 }

@@ -17,6 +17,7 @@ constexpr int kHeaderItems = 6;      // items 1-6 are written as text
 constexpr int kFirstNumberItem = 6;  // items 6-24 are written as numbers
 constexpr int kLastNumberItem = 24;
 constexpr int kRemarksItem = 25;
+constexpr int kSkipRuleItem = 6;  // a record whose item 6 reads as zero is not shown
 
 const Text& item(const DisplayItems& items, int number) {
   return items[static_cast<std::size_t>(number - 1)];
@@ -46,13 +47,17 @@ DisplayItems loadDisplayItems(const LogbookFile& oldLogbook) {
   return items;
 }
 
-bool isShownRecord(const DisplayItems& items) {
+std::string_view skipRuleItem(const LogbookFile& oldLogbook) {
+  return oldLogbook.fieldInPlace(kSourceField[kSkipRuleItem - 1]);
+}
+
+bool isShownRecord(std::string_view item6) {
   // A record whose item 6 reads as zero is converted unseen.
-  return compareReals(parseNumber(item(items, 6)), 0.0) != std::partial_ordering::equivalent;
+  return compareReals(parseNumber(item6), 0.0) != std::partial_ordering::equivalent;
 }
 
 void showRecord(TextConsole& console, const DisplayItems& items, float convertedCount) {
-  if (!isShownRecord(items)) return;
+  if (!isShownRecord(item(items, kSkipRuleItem))) return;
 
   // The header items take the colours in effect.
   for (int number = 1; number <= kHeaderItems; ++number) {
@@ -75,6 +80,22 @@ void showRecord(TextConsole& console, const DisplayItems& items, float converted
   console.writeText(item(items, kRemarksItem));
 
   pauseAfterRecord(console);
+}
+
+LiveRecordVerdict judgeLiveRecord(const LogbookFile& oldLogbook) {
+  const DisplayItems items = loadDisplayItems(oldLogbook);
+  const auto failureAt = [&items](int number) { return readNumber(item(items, number)).failure; };
+  const auto stopAt = [](int number, int failure) {
+    return LiveRecordVerdict{true, kSourceField[static_cast<std::size_t>(number - 1)], failure};
+  };
+  // The skip test reads item 6 first, then showRecord reads items 6 to 24.
+  const NumberReading skipTest = readNumber(item(items, 6));
+  if (skipTest.failure != 0) return stopAt(6, skipTest.failure);
+  if (compareReals(skipTest.value, 0.0) == std::partial_ordering::equivalent) return {};
+  for (int number = kFirstNumberItem; number <= kLastNumberItem; ++number) {
+    if (const int failure = failureAt(number); failure != 0) return stopAt(number, failure);
+  }
+  return {true, 0, 0};
 }
 
 void pauseAfterRecord(TextConsole& console) {

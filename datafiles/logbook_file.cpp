@@ -1,11 +1,14 @@
 // Logbook record files over the file-system layer: records are read through
 // a read-ahead block and written in gathered blocks of whole records, sent
-// before every read and every close.
+// before every read and every close; runs of empty slots go out in large
+// calls. A written file is synced at its close, or at the close of its next
+// opening when it was closed to be reopened.
 #include "datafiles/logbook_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "datafiles/open_data_file.h"
 #include "datafiles/record_blocks.h"
@@ -24,7 +27,7 @@ class LogbookFile::State final : public OpenDataFile {
     if (!blocks.flush(site)) raiseFatalError(kDiskFull, site);
     // A written file reaches stable storage before it counts as closed, so a
     // new logbook is safe on disk before the old one is removed.
-    if (written) file.sync(site);
+    if (syncAtClose) file.sync(site);
     file.close(site);
   }
 
@@ -35,7 +38,7 @@ class LogbookFile::State final : public OpenDataFile {
   std::string name;
   RecordBlocks blocks{file, kRecordLength};
   std::array<std::uint8_t, kRecordLength> buffer{};  // zero bytes at every opening
-  bool written = false;
+  bool syncAtClose = false;                          // written, or owed a sync
 };
 
 namespace {
@@ -50,8 +53,22 @@ const RecordField& fieldAt(int k, CallSite site) {
   return kRecordLayout[static_cast<std::size_t>(k - 1)];
 }
 
+// The files closed for reopening and not opened again yet: the close of
+// their next opening syncs them.
+std::vector<FileIdentity>& filesOwedASync() {
+  static std::vector<FileIdentity> owed;
+  return owed;
+}
+
 LogbookFile openAs(std::string_view name, OpenMode mode, CallSite site) {
-  return LogbookFile(openDataFile<LogbookFile::State>(name, mode, site, name));
+  const auto state = openDataFile<LogbookFile::State>(name, mode, site, name);
+  std::vector<FileIdentity>& owed = filesOwedASync();
+  const auto found = std::find(owed.begin(), owed.end(), state->file.identity());
+  if (found != owed.end()) {
+    owed.erase(found);
+    state->syncAtClose = true;
+  }
+  return LogbookFile(state);
 }
 
 }  // namespace
@@ -75,17 +92,45 @@ std::size_t LogbookFile::readRecord(std::int32_t n, CallSite site) {
   const std::int64_t offset = recordOffset(n, site);
   // A record read comes from the file as it is after every earlier write.
   if (!state.blocks.flush(site)) state.diskFull(site);
-  std::array<std::uint8_t, kRecordLength> record{};
-  const std::size_t count = state.blocks.read(offset, record, site);
-  state.buffer = record;
-  return count;
+  return state.blocks.read(offset, state.buffer, site);
 }
 
 void LogbookFile::writeRecord(std::int32_t n, CallSite site) {
   State& state = openAs<State>(site);
   const std::int64_t offset = recordOffset(n, site);
-  state.written = true;
+  state.syncAtClose = true;
   if (!state.blocks.write(offset, state.buffer, site)) state.diskFull(site);
+}
+
+void LogbookFile::writeRecordOf(std::int32_t n, const LogbookFile& source, char typeCode,
+                                CallSite site) {
+  State& state = openAs<State>(site);
+  const State& from = source.openAs<State>(site);
+  const std::int64_t offset = recordOffset(n, site);
+  std::array<std::uint8_t, kRecordLength> record;
+  record = from.buffer;
+  record[0] = static_cast<std::uint8_t>(typeCode);
+  state.syncAtClose = true;
+  if (!state.blocks.write(offset, record, site)) state.diskFull(site);
+}
+
+void LogbookFile::writeEmptySlots(std::int32_t first, std::int32_t last,
+                                  const std::function<void(std::int32_t)>& betweenBlocks,
+                                  CallSite site) {
+  State& state = openAs<State>(site);
+  if (last < first) return;
+  const std::int64_t offset = recordOffset(first, site);
+  recordOffset(last, site);
+  std::array<std::uint8_t, kRecordLength> emptySlot{};
+  emptySlot[0] = 'E';
+  state.syncAtClose = true;
+  const auto beforeBlock = [&](std::int64_t written) {
+    if (betweenBlocks) betweenBlocks(static_cast<std::int32_t>(first + written));
+  };
+  if (!state.blocks.writeCopies(offset, emptySlot, std::int64_t{last} - first + 1, beforeBlock,
+                                site)) {
+    state.diskFull(site);
+  }
 }
 
 std::int64_t LogbookFile::lengthWhenOpened(CallSite site) const {
@@ -103,6 +148,20 @@ Text LogbookFile::getField(int k, CallSite site) const {
   // One copy of the whole field: this runs for every field of every record.
   return Text(reinterpret_cast<const char*>(state.buffer.data()) + field.offset,
               static_cast<std::size_t>(field.width));
+}
+
+std::string_view LogbookFile::fieldInPlace(int k, CallSite site) const {
+  const State& state = openAs<State>(site);
+  const RecordField& field = fieldAt(k, site);
+  return {reinterpret_cast<const char*>(state.buffer.data()) + field.offset,
+          static_cast<std::size_t>(field.width)};
+}
+
+void LogbookFile::closeForReopening(CallSite site) {
+  State& state = openAs<State>(site);
+  if (state.syncAtClose) filesOwedASync().push_back(state.file.identity());
+  state.syncAtClose = false;
+  close(site);
 }
 
 void LogbookFile::setField(int k, std::string_view text, CallSite site) {
@@ -130,12 +189,13 @@ LogbookFile openLogbookFileReadOnly(std::string_view name, CallSite site) {
 bool logbookExists(std::string_view name, CallSite site) { return fileExists(name, site); }
 
 void forEachLiveRecord(LogbookFile& logbook, const std::function<void()>& visitLive,
-                       const std::function<void()>& beforeEachSlot, CallSite site) {
+                       const std::function<void()>& nowAndThen, CallSite site) {
   constexpr int kTypeCodeField = 1;
+  constexpr std::int32_t kSlotsBetweenCalls = 4096;
   for (std::int32_t slot = 1; slot <= kLastRecordNumber; ++slot) {
-    if (beforeEachSlot) beforeEachSlot();
+    if (nowAndThen && slot % kSlotsBetweenCalls == 1) nowAndThen();
     if (logbook.readRecord(slot, site) == 0) return;
-    const Text code = logbook.getField(kTypeCodeField, site);
+    const std::string_view code = logbook.fieldInPlace(kTypeCodeField, site);
     if (code == "E") return;
     if (code != "D") visitLive();
   }

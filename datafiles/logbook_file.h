@@ -66,6 +66,18 @@ class LogbookFile : public FileHandle {
   // are gathered and go out together: at the latest at flushWrites, at a
   // read, or when the file is closed.
   void writeRecord(std::int32_t n, CallSite site = CallSite::current());
+  // Writes the record in `source`'s buffer whole, its field 1 replaced by
+  // the one-byte `typeCode`, as record n; this file's own buffer is left as
+  // it was. Gathered as writeRecord is.
+  void writeRecordOf(std::int32_t n, const LogbookFile& source, char typeCode,
+                     CallSite site = CallSite::current());
+  // Writes records first to last (none when last < first) as empty slots:
+  // "E", then zero bytes, in large blocks of whole slots, with `betweenBlocks`
+  // run before each block with the number of the block's first slot. "Disk
+  // full" leaves only whole slots in the file.
+  void writeEmptySlots(std::int32_t first, std::int32_t last,
+                       const std::function<void(std::int32_t)>& betweenBlocks = {},
+                       CallSite site = CallSite::current());
   // The file's length when it was opened.
   std::int64_t lengthWhenOpened(CallSite site = CallSite::current()) const;
 
@@ -76,8 +88,15 @@ class LogbookFile : public FileHandle {
 
   // A copy of field k (1 to 26), exactly as wide as the field.
   Text getField(int k, CallSite site = CallSite::current()) const;
+  // Field k where it lies in the record buffer, valid until the next read.
+  std::string_view fieldInPlace(int k, CallSite site = CallSite::current()) const;
   // `text` left-justified in field k: cut to the width, or blank-filled.
   void setField(int k, std::string_view text, CallSite site = CallSite::current());
+
+  // Closes a file that is to be opened again and written on: it is not put
+  // on stable storage now, and the close of its next opening syncs it
+  // whether or not that opening writes.
+  void closeForReopening(CallSite site = CallSite::current());
 };
 
 // Opens the file for reading and writing (write-only or read-only when that
@@ -96,10 +115,11 @@ bool logbookExists(std::string_view name, CallSite site = CallSite::current());
 // and `visitLive` is called for every other one, the record in the buffer.
 // The last slot a record number reaches ends the scan too; a file that holds
 // bytes after it has records no logbook can keep: "Bad record number", as
-// the read of the next slot would be. `beforeEachSlot`, when given, runs
-// before every read: a long scan keeps the screen shown through it.
+// the read of the next slot would be. `nowAndThen`, when given, runs before
+// the first slot and then every 4,096 slots: a long scan keeps the screen
+// shown through it.
 void forEachLiveRecord(LogbookFile& logbook, const std::function<void()>& visitLive,
-                       const std::function<void()>& beforeEachSlot = {},
+                       const std::function<void()>& nowAndThen = {},
                        CallSite site = CallSite::current());
 
 // Closes every file the program has open, of any kind, buffered text output

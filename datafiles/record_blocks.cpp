@@ -2,6 +2,7 @@
 #include "datafiles/record_blocks.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lbc {
 namespace {
@@ -10,68 +11,109 @@ namespace {
 // system refused are not sent again, and not reported again, at the close.
 class ClearOnExit {
  public:
-  explicit ClearOnExit(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  explicit ClearOnExit(std::size_t& size) : size_(size) {}
   ClearOnExit(const ClearOnExit&) = delete;
   ClearOnExit& operator=(const ClearOnExit&) = delete;
-  ~ClearOnExit() { bytes_.clear(); }
+  ~ClearOnExit() { size_ = 0; }
 
  private:
-  std::vector<std::uint8_t>& bytes_;
+  std::size_t& size_;
 };
 
 }  // namespace
 
 std::size_t RecordBlocks::read(std::int64_t offset, std::span<std::uint8_t> record, CallSite site) {
-  const std::int64_t aheadEnd = aheadStart_ + static_cast<std::int64_t>(ahead_.size());
-  const bool inBlock = offset >= aheadStart_ && !ahead_.empty() &&
+  const std::int64_t aheadEnd = aheadStart_ + static_cast<std::int64_t>(aheadSize_);
+  const bool inBlock = offset >= aheadStart_ && aheadSize_ > 0 &&
                        (offset + static_cast<std::int64_t>(record.size()) <= aheadEnd ||
                         (aheadReachesEnd_ && offset <= aheadEnd));
   if (!inBlock) {
-    ahead_.resize(blockBytes());
-    const std::size_t got = file_.readAt(offset, ahead_, site);
-    ahead_.resize(got);
+    const std::size_t blockBytes = kRecordsPerReadBlock * recordLength_;
+    if (ahead_.size() < blockBytes) ahead_.resize(blockBytes);
+    aheadSize_ = 0;  // nothing is kept of a read that fails
+    aheadSize_ = file_.readAt(offset, ahead_, site);
     aheadStart_ = offset;
-    aheadReachesEnd_ = got < blockBytes();
+    aheadReachesEnd_ = aheadSize_ < blockBytes;
   }
-  const std::size_t from = std::min(static_cast<std::size_t>(offset - aheadStart_), ahead_.size());
-  const std::size_t count = std::min(record.size(), ahead_.size() - from);
-  const auto start = ahead_.begin() + static_cast<std::ptrdiff_t>(from);
-  std::fill(std::copy_n(start, count, record.begin()), record.end(), std::uint8_t{0});
+  const std::size_t from = std::min(static_cast<std::size_t>(offset - aheadStart_), aheadSize_);
+  const std::size_t count = std::min(record.size(), aheadSize_ - from);
+  std::memcpy(record.data(), ahead_.data() + from, count);
+  std::memset(record.data() + count, 0, record.size() - count);
   return count;
 }
 
 bool RecordBlocks::write(std::int64_t offset, std::span<const std::uint8_t> record, CallSite site) {
-  ahead_.clear();  // what was read ahead may no longer be what the file holds
+  aheadSize_ = 0;  // what was read ahead may no longer be what the file holds
   // A file open for reading only refuses the write itself, at once.
   if (file_.access() == FileAccess::kReadOnly) {
     return file_.writeAt(offset, record, site) == record.size();
   }
   const bool follows =
-      !pending_.empty() && offset == pendingStart_ + static_cast<std::int64_t>(pending_.size());
-  if (!pending_.empty() && !follows && !flush(site)) return false;
-  if (pending_.empty()) {
-    pending_.reserve(blockBytes());
+      pendingSize_ > 0 && offset == pendingStart_ + static_cast<std::int64_t>(pendingSize_);
+  if (pendingSize_ > 0 && !follows && !flush(site)) return false;
+  if (pendingSize_ == 0) {
+    const std::size_t blockBytes = kRecordsPerWriteBlock * recordLength_;
+    if (pending_.size() < blockBytes) pending_.resize(blockBytes);
     pendingStart_ = offset;
   }
-  pending_.insert(pending_.end(), record.begin(), record.end());
-  return pending_.size() < blockBytes() || flush(site);
+  std::memcpy(pending_.data() + pendingSize_, record.data(), record.size());
+  pendingSize_ += record.size();
+  return pendingSize_ + record.size() <= pending_.size() || flush(site);
 }
 
 bool RecordBlocks::flush(CallSite site) {
-  if (pending_.empty()) return true;
-  const ClearOnExit sent(pending_);
-  const std::int64_t size = static_cast<std::int64_t>(pending_.size());
-  const std::int64_t written =
-      static_cast<std::int64_t>(file_.writeAt(pendingStart_, pending_, site));
-  const std::int64_t reached = pendingStart_ + written;
+  if (pendingSize_ == 0) return true;
+  const ClearOnExit sent(pendingSize_);
+  const std::span<const std::uint8_t> gathered(pending_.data(), pendingSize_);
+  const std::size_t written = file_.writeAt(pendingStart_, gathered, site);
+  return settle(pendingStart_, static_cast<std::int64_t>(gathered.size()),
+                static_cast<std::int64_t>(written), site);
+}
+
+bool RecordBlocks::writeCopies(std::int64_t offset, std::span<const std::uint8_t> record,
+                               std::int64_t count,
+                               const std::function<void(std::int64_t)>& betweenCalls,
+                               CallSite site) {
+  if (!flush(site)) return false;
+  aheadSize_ = 0;
+  std::vector<std::uint8_t> piece(kCopiesPerPiece * record.size());
+  for (std::size_t copy = 0; copy < kCopiesPerPiece; ++copy) {
+    std::memcpy(piece.data() + copy * record.size(), record.data(), record.size());
+  }
+  const auto length = static_cast<std::int64_t>(record.size());
+  constexpr auto kPerCall = static_cast<std::int64_t>(kCopiesPerPiece * kPiecesPerCall);
+  for (std::int64_t done = 0; count > 0;) {
+    if (betweenCalls) betweenCalls(done);
+    // Whole pieces, or the copies left when fewer than a piece are.
+    std::int64_t copies = std::min(count, kPerCall);
+    std::span<const std::uint8_t> sent = piece;
+    std::size_t times = static_cast<std::size_t>(copies) / kCopiesPerPiece;
+    if (times == 0) {
+      sent = sent.first(static_cast<std::size_t>(copies * length));
+      times = 1;
+    } else {
+      copies = static_cast<std::int64_t>(times * kCopiesPerPiece);
+    }
+    const std::size_t written = file_.writeRepeatedAt(offset, sent, times, site);
+    if (!settle(offset, copies * length, static_cast<std::int64_t>(written), site)) return false;
+    offset += copies * length;
+    count -= copies;
+    done += copies;
+  }
+  return true;
+}
+
+bool RecordBlocks::settle(std::int64_t start, std::int64_t size, std::int64_t written,
+                          CallSite site) {
+  const std::int64_t reached = start + written;
   if (written == size) {
     writtenEnd_ = std::max(writtenEnd_, reached);
     return true;
   }
   // The disk is full. A record cut short where the file grew is taken off
   // again, so the file ends after a whole record, or where it ended before.
-  const std::int64_t whole = pendingStart_ + written / static_cast<std::int64_t>(recordLength_) *
-                                                 static_cast<std::int64_t>(recordLength_);
+  const auto length = static_cast<std::int64_t>(recordLength_);
+  const std::int64_t whole = start + written / length * length;
   const std::int64_t knownEnd = std::max(writtenEnd_, file_.openedSize());
   if (reached > knownEnd && file_.isRegularFile()) file_.truncate(std::max(whole, knownEnd), site);
   return false;

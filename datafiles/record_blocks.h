@@ -1,7 +1,9 @@
 // The transfers of a logbook file in large blocks. The format asks for
 // 190-byte records, not for 190-byte system calls: records are read through a
-// read-ahead block of whole records, and written records are gathered while
-// they follow one another and go out in one write.
+// read-ahead block of whole records, written records are gathered while they
+// follow one another and go out in one write, and a long run of copies of one
+// record (the empty slots of a new logbook) goes out in calls of about 1 MB
+// sent from one small block.
 //
 // What is gathered reaches the file when the block is full, when a record is
 // written elsewhere, and when the owner flushes (before any read, before
@@ -14,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -24,7 +27,10 @@ namespace lbc {
 
 class RecordBlocks {
  public:
-  static constexpr std::size_t kRecordsPerBlock = 344;  // 65,360 bytes: whole records
+  static constexpr std::size_t kRecordsPerReadBlock = 344;    // 65,360 bytes of whole records
+  static constexpr std::size_t kRecordsPerWriteBlock = 1379;  // 262,010 bytes
+  static constexpr std::size_t kCopiesPerPiece = 86;          // 16,340 bytes ...
+  static constexpr std::size_t kPiecesPerCall = 64;           // ... 64 times: 1,045,760 a call
 
   RecordBlocks(PosixFile& file, std::size_t recordLength)
       : file_(file), recordLength_(recordLength) {}
@@ -38,19 +44,30 @@ class RecordBlocks {
                            CallSite site);
   // Sends what is gathered; false as for write.
   [[nodiscard]] bool flush(CallSite site);
+  // Writes `count` copies of `record` from `offset`, after what is gathered;
+  // `betweenCalls` runs before each call with the copies written so far.
+  // False as for write.
+  [[nodiscard]] bool writeCopies(std::int64_t offset, std::span<const std::uint8_t> record,
+                                 std::int64_t count,
+                                 const std::function<void(std::int64_t)>& betweenCalls,
+                                 CallSite site);
 
  private:
-  std::size_t blockBytes() const { return kRecordsPerBlock * recordLength_; }
+  // After a write of `size` bytes from `start` that took `written`: true when
+  // it took them all; else the cut record is taken off where the file grew.
+  bool settle(std::int64_t start, std::int64_t size, std::int64_t written, CallSite site);
 
   PosixFile& file_;
   std::size_t recordLength_;
   std::int64_t writtenEnd_ = 0;  // how far whole writes have taken the file
 
-  std::vector<std::uint8_t> ahead_;  // read ahead from aheadStart_
+  std::vector<std::uint8_t> ahead_;  // read ahead from aheadStart_, aheadSize_ bytes of it
+  std::size_t aheadSize_ = 0;
   std::int64_t aheadStart_ = 0;
   bool aheadReachesEnd_ = false;  // the block ends where the file ended
 
-  std::vector<std::uint8_t> pending_;  // gathered for pendingStart_
+  std::vector<std::uint8_t> pending_;  // gathered for pendingStart_, pendingSize_ bytes of it
+  std::size_t pendingSize_ = 0;
   std::int64_t pendingStart_ = 0;
 };
 

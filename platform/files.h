@@ -81,6 +81,11 @@ class PosixFile {
                      CallSite site = CallSite::current());
   std::size_t writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
                       CallSite site = CallSite::current());
+  // As writeAt, for `times` copies of `piece` back to back from `offset`:
+  // many copies go out in each call, so a long run of one small block costs
+  // few calls and no more memory than the block.
+  std::size_t writeRepeatedAt(std::int64_t offset, std::span<const std::uint8_t> piece,
+                              std::size_t times, CallSite site = CallSite::current());
 
   // Sequential transfers from the current position, for streams of text.
   std::size_t readNext(std::span<std::uint8_t> into, CallSite site = CallSite::current());

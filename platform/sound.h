@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <string_view>
 
 namespace lbc {
 
@@ -24,7 +25,11 @@ Speaker& silentSpeaker();
 
 // This machine's speaker: ALSA's library (LOGBOOK_CONVERT_SOUND_LIBRARY, else
 // libasound.so.2) when it and a sound device are there; silent when they are
-// not, or when LOGBOOK_CONVERT_SOUND is "off".
+// not, or when LOGBOOK_CONVERT_SOUND silences it.
 Speaker& machineSpeaker();
+
+// Whether a LOGBOOK_CONVERT_SOUND setting silences the tones: off, 0, no or
+// false, in any case.
+bool silencesSound(std::string_view setting);
 
 }  // namespace lbc

@@ -1,6 +1,7 @@
-// The command line: --help and --version answer on standard output, any
-// other argument on standard error with status 2; none of them touches a
-// file or the terminal, and no argument at all still runs the converter.
+// The command line: --help (-h) and --version answer on standard output,
+// --check reports there, any other argument goes on standard error with
+// status 2; none of them changes a file or the terminal's modes, and no
+// argument at all still runs the converter.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,7 +46,9 @@ const std::vector<ArgumentCase> kArgumentCases = {
     {{"--help"}, 0, false, "Usage: logbook-convert"},
     {{"--version"}, 0, false, "logbook-convert " LBC_VERSION "\n"},
     {{"--bogus"}, 2, true, "logbook-convert: unknown argument '--bogus'\n\nUsage:"},
-    {{"-h"}, 2, true, "logbook-convert: unknown argument '-h'"},
+    {{"-h"}, 0, false, "Usage: logbook-convert"},
+    {{"-H"}, 2, true, "logbook-convert: unknown argument '-H'"},
+    {{"--check", "--check"}, 2, true, "logbook-convert: too many arguments"},
     {{""}, 2, true, "logbook-convert: unknown argument ''"},
     {{"--help", "--version"}, 2, true, "logbook-convert: too many arguments"},
 };
@@ -88,9 +91,13 @@ TEST(CommandLine, UsageTellsWhereItWorksAndWhereToReadMore) {
 
 TEST(CommandLine, OnATerminalPrintsPlainLinesAndLeavesItsModes) {
   ScratchFolder folder;
-  for (const auto& [argument, status, firstRow] :
+  for (const auto& [argument, status, rowStart] :
        std::vector<std::tuple<std::string, int, std::string>>{
-           {"--help", 0, "Usage: logbook-convert [--help | --version]"},
+           {"--help", 0, "Usage: logbook-convert [-c | --check | -h | --help | --version]"},
+           // The check reads the folder, here an empty one, and reports on it:
+           // on the terminal too as plain lines, its modes untouched.
+           {"--check", 1, "A conversion would stop: CUSTOM.LOG: \"File not found\""},
+           {"-c", 1, "A conversion would stop: CUSTOM.LOG: \"File not found\""},
            {"--version", 0, "logbook-convert " LBC_VERSION},
            {"--colour", 2, "logbook-convert: unknown argument '--colour'"}}) {
     PtyOptions options;
@@ -98,7 +105,12 @@ TEST(CommandLine, OnATerminalPrintsPlainLinesAndLeavesItsModes) {
     options.workingDirectory = folder.path();
     PtyHarness pty(options);
     ASSERT_EQ(pty.waitForExit(), status) << argument;
-    EXPECT_EQ(pty.screen().rowText(1).substr(0, firstRow.size()), firstRow);
+    // The text starts a row; the check's longer report has scrolled.
+    bool shown = false;
+    for (int row = 1; row <= 25; ++row) {
+      shown = shown || pty.screen().rowText(row).starts_with(rowStart);
+    }
+    EXPECT_TRUE(shown) << argument;
     // Nothing but text: no clear, no colours, no cursor change.
     EXPECT_EQ(pty.transcript().find('\x1b'), std::string::npos) << argument;
     const auto modes = pty.terminalModes();

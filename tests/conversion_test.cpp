@@ -204,13 +204,15 @@ TEST_F(Conversion, InputEndingInTheKeyWaitLeavesBothLogbooks) {
 }
 
 // The disk fills during the pre-fill, inside the first block of empty slots,
-// exactly at its end, or inside the second: only whole slots stay. (The
-// limit holds for the redirected output too, so it is never very small.)
+// exactly at its end, or inside the second: only whole slots stay. The
+// pre-fill writes the slots after the two the scan is to write, which are
+// left unwritten (zero bytes). (The limit holds for the redirected output
+// too, so it is never very small.)
 TEST_F(Conversion, DiskFullLeavesTheOldLogbookUnchangedAndOnlyWholeSlots) {
   const std::string old = record(' ', 1) + record(' ', 2);
-  constexpr std::size_t kBlock = 344 * kRecord;  // the empty slots sent in one write
-  for (const std::size_t limit :
-       {50 * kRecord + 7, kBlock, kBlock + 100, 2 * kBlock + kRecord - 1}) {
+  constexpr std::size_t kFirstBlockEnd = (2 + 5504) * kRecord;  // one write of empty slots
+  for (const std::size_t limit : {50 * kRecord + 7, kFirstBlockEnd, kFirstBlockEnd + 100,
+                                  kFirstBlockEnd + 3000 * kRecord + kRecord - 1}) {
     SCOPED_TRACE(limit);
     folder.write("LOGBOOK.DAT", old);
     const ProgramRun result = run("y\r\rk", static_cast<long>(limit));
@@ -218,7 +220,8 @@ TEST_F(Conversion, DiskFullLeavesTheOldLogbookUnchangedAndOnlyWholeSlots) {
     EXPECT_NE(result.output.find("\r\nDisk full in module RAZAVIV  at address "),
               std::string::npos);
     EXPECT_EQ(folder.read("LOGBOOK.DAT"), old);
-    EXPECT_EQ(folder.read("temp.DAT"), slots({}, limit / kRecord));
+    EXPECT_EQ(folder.read("temp.DAT"),
+              std::string(2 * kRecord, '\0') + slots({}, limit / kRecord - 2));
     EXPECT_FALSE(folder.exists("VELM.CFG"));
   }
 }

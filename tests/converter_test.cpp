@@ -199,7 +199,10 @@ TEST_F(Converter, AFailureInTheScanIsReportedOverTheLastRecordShown) {
     EXPECT_EQ(screenText(form.screen(), 23, 25, 10), std::string(10, ' '));
     std::string made;
     for (std::size_t i = 0; i < c.convertedBefore; ++i) made += converted(records[i]);
-    EXPECT_EQ(readBytes("temp.DAT"), made + emptySlots(10 - c.convertedBefore));
+    // The slots the scan had still to write (the five live records) are as
+    // yet unwritten, zero bytes; the empty slots after them are all there.
+    const std::string unwritten((5 - c.convertedBefore) * 190, '\0');
+    EXPECT_EQ(readBytes("temp.DAT"), made + unwritten + emptySlots(5));
     EXPECT_EQ(readBytes("LOGBOOK.DAT"), old);
   }
 }

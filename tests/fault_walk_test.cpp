@@ -325,10 +325,10 @@ TEST(FaultWalk, EveryCallFailingOnceOrFromThenOnKeepsTheLogbook) {
   walk(faults, "failing calls");
 }
 
-// The order of the calls that replace the logbook: the new file is synced
-// and found again under its rename name, and the folder synced, all before
-// it replaces the old logbook in one rename; the folder is synced again
-// after. The old logbook is never removed.
+// The order of the calls that replace the logbook: the new file is synced,
+// once, when it is complete, and found again under its rename name, and the
+// folder synced, all before it replaces the old logbook in one rename; the
+// folder is synced again after. The old logbook is never removed.
 TEST(FaultWalk, TheNewLogbookIsOnDiskBeforeItReplacesTheOldOne) {
   if (!kShimBuilt) GTEST_SKIP() << "the fault shim is not built under the sanitizers";
   const std::vector<Call> calls = traceCalls(fixtures().front());
@@ -348,6 +348,13 @@ TEST(FaultWalk, TheNewLogbookIsOnDiskBeforeItReplacesTheOldOne) {
   EXPECT_EQ(position("replace", "temp.DAT", true), replace) << "one replacement";
   EXPECT_EQ(position("rename", "temp.DAT", false), calls.size()) << "no other rename";
   EXPECT_LT(position("sync", "temp.DAT", true), replace);
+  EXPECT_EQ(std::count_if(
+                calls.begin(), calls.end(),
+                [](const Call& call) { return call.kind == "sync" && call.name == "temp.DAT"; }),
+            1)
+      << "one sync of the new logbook";
+  EXPECT_GT(position("sync", "temp.DAT", false), position("write", "temp.DAT", true))
+      << "after its last write";
   std::vector<std::size_t> folderSyncs;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].kind == "sync" && calls[i].name == ".") folderSyncs.push_back(i);

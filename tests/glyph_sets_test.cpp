@@ -71,7 +71,7 @@ TEST(GlyphSets, TheRendererSendsNoByteAbove127) {
                    Cell{static_cast<std::uint8_t>(code), std::uint8_t{0x07}});
   }
   for (const GlyphSet set : {GlyphSet::kAscii, GlyphSet::kDecLineDrawing}) {
-    TerminalRenderer renderer(false, set);
+    TerminalRenderer renderer(ColourTier::kSixteen, set);
     const std::string sent = renderer.render(screen) + renderer.restoreSequence(screen);
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
                             [](char byte) { return static_cast<unsigned char>(byte) > 127; }),

@@ -94,6 +94,42 @@ TEST_F(LogbookFileTest, ReadsInTurnAcrossReadAheadBlocks) {
   }
 }
 
+// Empty slots go out in blocks of whole slots sent from a small piece (86
+// slots, 64 pieces a call): however a run falls against pieces and calls,
+// every slot of it is "E" and zero bytes, and nothing around it changes.
+TEST_F(LogbookFileTest, EmptySlotsAreWrittenWholeAcrossPiecesAndCalls) {
+  const std::string emptySlot = "E" + std::string(kRecordLength - 1, '\0');
+  for (const std::int32_t count : {1, 85, 86, 87, 5504, 5505, 11'100}) {
+    SCOPED_TRACE(count);
+    const std::string before = pattern(3 * kRecordLength);
+    writeBytes("temp.DAT", before);
+    LogbookFile file = openLogbookFile("temp.DAT");
+    file.writeEmptySlots(3, 2);  // none
+    file.writeEmptySlots(3, 2 + count);
+    file.close();
+    std::string expected = before.substr(0, 2 * kRecordLength);
+    for (std::int32_t slot = 0; slot < count; ++slot) expected += emptySlot;
+    EXPECT_TRUE(readBytes("temp.DAT") == expected);
+  }
+}
+
+// A record copied from another file's buffer goes out whole with its first
+// byte replaced; the copying file's own buffer is not touched.
+TEST_F(LogbookFileTest, ARecordOfAnotherFileIsWrittenWholeWithItsTypeCode) {
+  const std::string old = pattern(2 * kRecordLength);
+  writeBytes("LOGBOOK.DAT", old);
+  LogbookFile source = openLogbookFile("LOGBOOK.DAT");
+  LogbookFile target = createLogbookFile("temp.DAT");
+  target.setField(2, "mine");
+  const std::string own = wholeBuffer(target);
+  source.readRecord(2);
+  target.writeRecordOf(1, source, 'F');
+  EXPECT_EQ(wholeBuffer(target), own);
+  EXPECT_EQ(target.fieldInPlace(2), target.getField(2));
+  target.close();
+  EXPECT_EQ(readBytes("temp.DAT"), "F" + old.substr(kRecordLength + 1));
+}
+
 // A record read after a write gives what was written, not what was read ahead.
 TEST_F(LogbookFileTest, AReadAfterAWriteGivesTheWrittenRecord) {
   writeBytes("LOGBOOK.DAT", pattern(10 * kRecordLength));
@@ -301,6 +337,27 @@ TEST_F(LogbookFileTest, AWrittenFileIsSyncedWhenClosedAndAReadOneIsNot) {
   EXPECT_EQ(errorOf([&] { written.close(); }), kDeviceIoError);
   EXPECT_FALSE(written.isOpen());
   EXPECT_EQ(errorOf([&] { written.close(); }), 0);  // closing a closed file does nothing
+}
+
+// A file closed to be opened again is synced only by the close of its next
+// opening, and then even if that opening writes nothing.
+TEST_F(LogbookFileTest, AFileClosedForReopeningIsSyncedByItsNextClose) {
+  LogbookFile file = createLogbookFile("temp.DAT");
+  file.writeRecord(1);
+  failNextPosixCall(PosixCall::kSync, EIO);
+  EXPECT_EQ(errorOf([&] { file.closeForReopening(); }), 0);
+  clearPosixFaults();
+
+  file = openLogbookFile("TEMP.DAT");
+  file.readRecord(1);
+  failNextPosixCall(PosixCall::kSync, EIO);
+  EXPECT_EQ(errorOf([&] { file.close(); }), kDeviceIoError);
+  clearPosixFaults();
+
+  file = openLogbookFile("temp.DAT");  // the sync owed was made
+  failNextPosixCall(PosixCall::kSync, EIO);
+  EXPECT_EQ(errorOf([&] { file.close(); }), 0);
+  clearPosixFaults();
 }
 
 TEST_F(LogbookFileTest, ReadOnlyOpeningNeverCreates) {

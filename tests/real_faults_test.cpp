@@ -50,8 +50,9 @@ void expectReport(const ProgramRun& run, int status, const std::string& message)
 }
 
 // In a child of its own mount namespace, `mountOver` mounts something on
-// `folder` (true when it could); then the fixture is laid, the program run,
-// and what it left is copied to `results`. -1 when no mount could be made.
+// `folder` (true when it could); then the fixture is laid, the read-only
+// check and the program run, and what they left is copied to `results`. -1
+// when no mount could be made.
 int runOnOwnMount(const std::filesystem::path& folder, const std::filesystem::path& results,
                   bool (*mountOver)(const char*), const std::string& keys) {
   const pid_t child = fork();
@@ -60,6 +61,9 @@ int runOnOwnMount(const std::filesystem::path& folder, const std::filesystem::pa
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       _exit(99);
     if (!mountOver(folder.c_str())) _exit(99);
+    const ProgramRun checked =
+        testing::runProgramRedirected({folder, "", std::nullopt, std::nullopt}, {{"--check"}, {}});
+    std::ofstream(results / "check", std::ios::binary) << checked.output;
     const ProgramRun run = testing::runProgramRedirected(folder, keys);
     std::ofstream(results / "status") << run.exitStatus;
     std::ofstream(results / "output", std::ios::binary) << run.output;
@@ -89,6 +93,10 @@ TEST(RealFaults, ASmallDiskThatFillsIsDiskFull) {
   run.output = readFile(results.path() / "output");
   expectReport(run, 61, "Disk full");
   EXPECT_EQ(readFile(results.path() / "LOGBOOK.DAT"), kOldLogbook);
+  const std::string check = readFile(results.path() / "check");
+  EXPECT_NE(check.find("A conversion would stop: \"Disk full\" while the new logbook is set up"),
+            std::string::npos)
+      << check;
 }
 
 TEST(RealFaults, AReadOnlyMountIsPermissionDenied) {
@@ -106,13 +114,19 @@ TEST(RealFaults, AReadOnlyMountIsPermissionDenied) {
   run.exitStatus = std::stoi(readFile(results.path() / "status"));
   run.output = readFile(results.path() / "output");
   expectReport(run, 70, "Permission denied");
+  const std::string check = readFile(results.path() / "check");
+  EXPECT_NE(check.find("A conversion would stop: the folder cannot be written: temp.DAT cannot be "
+                       "created (\"Permission denied\")"),
+            std::string::npos)
+      << check;
   EXPECT_EQ(readFile(folder.path() / "LOGBOOK.DAT"), kOldLogbook);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "temp.DAT"));
 }
 
 // As an ordinary user: root may read and write any folder. A folder that may
 // not be listed stops at the first name looked up, before anything changes;
-// one that may not be written stops when the new logbook is to be made.
+// one that may not be written stops when the new logbook is to be made. The
+// read-only check says so first.
 TEST(RealFaults, FoldersWithoutReadOrWritePermission) {
   struct Case {
     const char* name;
@@ -149,12 +163,18 @@ TEST(RealFaults, FoldersWithoutReadOrWritePermission) {
                                    std::filesystem::perm_options::add);
     }
     std::filesystem::permissions(folder.path(), c.mode);
+    // The read-only check foretells the stop, with the same message.
+    const ProgramRun checked = testing::runProgramRedirected(options, {{"--check"}, {}});
     const ProgramRun run = testing::runProgramRedirected(options);
     std::filesystem::permissions(folder.path(), perms::owner_all);
     if (run.exitStatus == 120 || run.exitStatus == 121) {
       GTEST_SKIP() << "the ordinary user may not run the program from here";
     }
     expectReport(run, c.status, c.message);
+    EXPECT_EQ(checked.exitStatus, 1) << checked.output;
+    EXPECT_NE(checked.output.find("A conversion would stop: "), std::string::npos);
+    EXPECT_NE(checked.output.find(std::string("\"") + c.message + "\""), std::string::npos)
+        << checked.output;
     EXPECT_EQ(readFile(folder.path() / "LOGBOOK.DAT"), kOldLogbook);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "temp.DAT"));
   }

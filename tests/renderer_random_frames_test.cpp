@@ -37,7 +37,7 @@ constexpr int kOwnCursorColumn = 8;
 
 // The whole model as plainly as it can be said: each written cell that fits
 // placed absolutely, its colours from a reset, its glyph; then the cursor.
-std::string plainRendering(const Screen& model, bool trueColour, GlyphSet glyphs, int rows,
+std::string plainRendering(const Screen& model, ColourTier colours, GlyphSet glyphs, int rows,
                            int columns) {
   std::string out;
   for (int row = 1; row <= rows; ++row) {
@@ -48,7 +48,10 @@ std::string plainRendering(const Screen& model, bool trueColour, GlyphSet glyphs
       const int foreground = cell.attribute & 0x0F;
       const int background = (cell.attribute >> 4) & 0x07;
       out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H\x1b[0";
-      if (trueColour) {
+      if (colours == ColourTier::k256) {
+        out += ";38;5;" + std::to_string(kPalette256OfPc[static_cast<std::size_t>(foreground)]) +
+               ";48;5;" + std::to_string(kPalette256OfPc[static_cast<std::size_t>(background)]);
+      } else if (colours == ColourTier::kDirect) {
         const Rgb fg = kPcPalette[static_cast<std::size_t>(foreground)];
         const Rgb bg = kPcPalette[static_cast<std::size_t>(background)];
         out += ";38;2;" + std::to_string(fg.red) + ";" + std::to_string(fg.green) + ";" +
@@ -193,20 +196,22 @@ class RandomChanges {
 TEST(RendererRandomFrames, EveryFrameShowsTheModel) {
   const struct {
     const char* name;
-    bool trueColour;
+    ColourTier colours;
     GlyphSet glyphs;
     bool takenAsFound;  // cells unwritten until the changes reach them
     int rows;
     int columns;
   } cases[] = {
-      {"UTF-8, 16 colours", false, GlyphSet::kUtf8, false, 25, 80},
-      {"UTF-8, true colour", true, GlyphSet::kUtf8, false, 25, 80},
-      {"UTF-8, taken as found, 30 rows", false, GlyphSet::kUtf8, true, 30, 80},
-      {"DEC line drawing, taken as found", false, GlyphSet::kDecLineDrawing, true, 25, 80},
-      {"ASCII, true colour", true, GlyphSet::kAscii, false, 25, 80},
-      {"UTF-8, 20x60", false, GlyphSet::kUtf8, false, 20, 60},
-      {"DEC line drawing, true colour, 24x79, taken as found", true, GlyphSet::kDecLineDrawing,
-       true, 24, 79},
+      {"UTF-8, 16 colours", ColourTier::kSixteen, GlyphSet::kUtf8, false, 25, 80},
+      {"UTF-8, true colour", ColourTier::kDirect, GlyphSet::kUtf8, false, 25, 80},
+      {"UTF-8, 256 colours", ColourTier::k256, GlyphSet::kUtf8, false, 25, 80},
+      {"UTF-8, taken as found, 30 rows", ColourTier::kSixteen, GlyphSet::kUtf8, true, 30, 80},
+      {"DEC line drawing, taken as found", ColourTier::kSixteen, GlyphSet::kDecLineDrawing, true,
+       25, 80},
+      {"ASCII, true colour", ColourTier::kDirect, GlyphSet::kAscii, false, 25, 80},
+      {"UTF-8, 20x60", ColourTier::kSixteen, GlyphSet::kUtf8, false, 20, 60},
+      {"DEC line drawing, true colour, 24x79, taken as found", ColourTier::kDirect,
+       GlyphSet::kDecLineDrawing, true, 24, 79},
   };
   constexpr int kFrames = 150;
   for (const auto& c : cases) {
@@ -214,7 +219,7 @@ TEST(RendererRandomFrames, EveryFrameShowsTheModel) {
     const bool small = c.rows < kScreenRows || c.columns < kScreenColumns;
     const int drawnRows = small ? c.rows - 1 : kScreenRows;
     const int drawnColumns = std::min(c.columns, kScreenColumns);
-    TerminalRenderer renderer(c.trueColour, c.glyphs);
+    TerminalRenderer renderer(c.colours, c.glyphs);
     renderer.setTerminalSize(c.rows, c.columns);
     VtermScreen terminal(c.rows, c.columns);
     terminal.feed(ownContent(c.columns));
@@ -227,7 +232,7 @@ TEST(RendererRandomFrames, EveryFrameShowsTheModel) {
       terminal.feed(bytes);
       VtermScreen expected(c.rows, c.columns);
       expected.feed(ownContent(c.columns));
-      expected.feed(plainRendering(model, c.trueColour, c.glyphs, drawnRows, drawnColumns));
+      expected.feed(plainRendering(model, c.colours, c.glyphs, drawnRows, drawnColumns));
       const std::string wrong = differences(terminal, expected, drawnRows, drawnColumns);
       ASSERT_EQ(wrong, "") << "frame " << frame << ", sent: " << printable(bytes) << "\n"
                            << terminal.dump();

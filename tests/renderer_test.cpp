@@ -100,19 +100,26 @@ TEST(RendererCharset, Utf8OfGlyphs) {
   EXPECT_EQ(out, "A\xC3\xA9\xE2\x98\xBA");
 }
 
-// All 256 glyphs and all 256 attributes, in both colour modes.
+// All 256 glyphs and all 256 attributes, in each colour tier.
 TEST(Renderer, FirstRenderShowsEveryGlyphAndColour) {
-  for (const bool trueColour : {false, true}) {
-    SCOPED_TRACE(trueColour ? "true colour" : "16 colours");
+  const struct {
+    const char* name;
+    ColourTier tier;
+    ColourForm form;
+  } tiers[] = {
+      {"16 colours", ColourTier::kSixteen, ColourForm::kIndexed},
+      {"256 colours", ColourTier::k256, ColourForm::kPalette256},
+      {"direct colour", ColourTier::kDirect, ColourForm::kTrueColour},
+  };
+  for (const auto& tier : tiers) {
+    SCOPED_TRACE(tier.name);
     const Screen model = everyGlyphAndAttribute();
-    TerminalRenderer renderer(trueColour);
+    TerminalRenderer renderer(tier.tier);
     VtermScreen terminal;
     const std::string bytes = renderer.render(model);
     EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[H", 0), 0u) << "a full repaint starts afresh";
     terminal.feed(bytes);
-    EXPECT_EQ(terminal.differencesFrom(model,
-                                       trueColour ? ColourForm::kTrueColour : ColourForm::kIndexed),
-              "");
+    EXPECT_EQ(terminal.differencesFrom(model, tier.form), "");
     EXPECT_FALSE(terminal.altScreen());
     EXPECT_EQ(terminal.scrolledOffRows(), 0) << "writing cell 25,80 must not scroll";
     EXPECT_EQ(terminal.bellCount(), 0);
@@ -398,6 +405,132 @@ TEST(Renderer, RestoreShowsTheCursorWhereTheProgramLeftIt) {
     terminal.feed("x");
     EXPECT_TRUE(terminal.defaultForeground(c.shownRow, c.shownColumn));
     EXPECT_TRUE(terminal.defaultBackground(c.shownRow, c.shownColumn));
+  }
+}
+
+// Each PC colour's entry of the 256-colour palette, with its squared
+// distance: none of the entries 16-255 is nearer.
+TEST(Renderer, Palette256EntriesAreTheNearest) {
+  const struct {
+    int pcColour;
+    int entry;
+    int distance;
+  } cases[] = {
+      {0, 16, 0},     {1, 19, 25},    {2, 34, 25},    {3, 37, 50},  {4, 124, 25},  {5, 127, 50},
+      {6, 130, 125},  {7, 248, 12},   {8, 240, 27},   {9, 63, 200}, {10, 83, 200}, {11, 87, 100},
+      {12, 203, 200}, {13, 207, 100}, {14, 227, 100}, {15, 231, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("PC colour " + std::to_string(c.pcColour));
+    const Rgb pc = kPcPalette[static_cast<std::size_t>(c.pcColour)];
+    EXPECT_EQ(kPalette256OfPc[static_cast<std::size_t>(c.pcColour)], c.entry);
+    EXPECT_EQ(testing::colourDistance(testing::xtermPaletteColour(c.entry), pc), c.distance);
+    for (int other = 16; other < 256; ++other) {
+      EXPECT_GE(testing::colourDistance(testing::xtermPaletteColour(other), pc), c.distance)
+          << "entry " << other;
+    }
+  }
+}
+
+constexpr std::string_view kKeypadOn = "\x1b[?1h\x1b=";
+constexpr std::string_view kKeypadOff = "\x1b[?1l\x1b>";
+
+// The keypad goes to application mode with every full repaint (the first,
+// and after a stop), and back at the end and on a way out by a signal.
+TEST(Renderer, KeypadInApplicationModeUntilTheEnd) {
+  for (const bool leaving : {false, true}) {
+    SCOPED_TRACE(leaving ? "leave" : "restore");
+    Screen model;
+    TerminalRenderer renderer;
+    renderer.setKeypadMode(std::string(kKeypadOn), std::string(kKeypadOff));
+    VtermScreen terminal;
+    const std::string first = renderer.render(model);
+    EXPECT_TRUE(first.starts_with(kKeypadOn));
+    terminal.feed(first);
+    EXPECT_TRUE(terminal.applicationKeypad() && terminal.applicationCursorKeys());
+    model.setCell(1, 1, Cell{'A', 0x07});
+    EXPECT_EQ(renderer.render(model).find(kKeypadOn), std::string::npos);
+    terminal.feed(leaving ? renderer.leaveSequence(model) : renderer.restoreSequence(model));
+    EXPECT_FALSE(terminal.applicationKeypad() || terminal.applicationCursorKeys());
+    renderer.invalidate();  // continued after a stop
+    terminal.feed(renderer.render(model));
+    EXPECT_TRUE(terminal.applicationKeypad() && terminal.applicationCursorKeys());
+  }
+  // A terminal whose entry has no keypad switch gets none.
+  Screen model;
+  TerminalRenderer plain;
+  const std::string sent = plain.render(model) + plain.restoreSequence(model);
+  EXPECT_EQ(sent.find("\x1b="), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b>"), std::string::npos);
+}
+
+// The cursor takes the foreground colour of the cell under it where the
+// terminal takes a cursor colour, and gets the terminal's own back at the end.
+TEST(Renderer, CursorInTheColourOfTheCellUnderIt) {
+  Screen model;
+  model.setCell(10, 10, Cell{'1', 0x1E});  // yellow on blue
+  model.setCell(10, 11, Cell{'2', 0x1E});
+  model.setCell(10, 12, Cell{' ', 0x70});  // black on grey
+  model.setCursorShape(CursorShape::kUnderline);
+  model.placeCursor(10, 10);
+  TerminalRenderer renderer;
+  renderer.setCursorColour(true);
+  EXPECT_NE(renderer.render(model).find("\x1b]12;#ffff55\a"), std::string::npos);
+  model.placeCursor(10, 11);
+  EXPECT_EQ(renderer.render(model), "\x1b[C") << "a cell of the same colour";
+  model.placeCursor(10, 12);
+  EXPECT_EQ(renderer.render(model), "\x1b[C\x1b]12;#000000\a");
+  model.setCursorShape(CursorShape::kHidden);
+  model.placeCursor(10, 10);
+  EXPECT_EQ(renderer.render(model), "\x1b[?25l") << "a hidden cursor keeps its colour";
+  EXPECT_TRUE(renderer.restoreSequence(model).ends_with("\x1b]112\a\x1b[?25h"));
+  EXPECT_TRUE(renderer.leaveSequence(model).ends_with("\x1b]112\a\x1b[?25h"));
+
+  // Elsewhere no OSC at all, and no reset of a colour never set.
+  TerminalRenderer plain;
+  model.setCursorShape(CursorShape::kBlock);
+  std::string sent = plain.render(model);
+  model.placeCursor(10, 12);
+  sent += plain.render(model) + plain.restoreSequence(model) + plain.leaveSequence(model);
+  EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
+  TerminalRenderer neverShown;
+  neverShown.setCursorColour(true);
+  model.setCursorShape(CursorShape::kHidden);
+  sent = neverShown.render(model) + neverShown.restoreSequence(model);
+  EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
+}
+
+// Whichever the tier, the terminal's palette stays as it was: the only
+// operating-system commands sent are the cursor colour's.
+TEST(Renderer, ThePaletteIsNeverChanged) {
+  for (const ColourTier tier : {ColourTier::kSixteen, ColourTier::k256, ColourTier::kDirect}) {
+    SCOPED_TRACE(static_cast<int>(tier));
+    Screen model = everyGlyphAndAttribute();
+    TerminalRenderer renderer(tier);
+    renderer.setCursorColour(true);
+    renderer.setKeypadMode(std::string(kKeypadOn), std::string(kKeypadOff));
+    VtermScreen terminal;
+    std::vector<Rgb> before;
+    for (int index = 0; index < 256; ++index) before.push_back(terminal.paletteColour(index));
+    std::string sent = renderer.render(model);
+    model.setCursorShape(CursorShape::kBlock);
+    for (int row = 1; row <= kScreenRows; row += 3) {
+      for (int column = 1; column <= kScreenColumns; column += 7) {
+        model.placeCursor(row, column);
+        sent += renderer.render(model);
+      }
+    }
+    sent += renderer.restoreSequence(model);
+    terminal.feed(sent);
+    for (int index = 0; index < 256; ++index) {
+      EXPECT_EQ(terminal.paletteColour(index), before[static_cast<std::size_t>(index)])
+          << "entry " << index;
+    }
+    for (auto at = sent.find("\x1b]"); at != std::string::npos; at = sent.find("\x1b]", at + 1)) {
+      const std::string_view command = std::string_view(sent).substr(at + 2, 4);
+      EXPECT_TRUE(command.starts_with("12;") || command == "112\a") << "OSC at byte " << at;
+    }
+    EXPECT_GT(countOf(sent, "\x1b]12;"), 10);
   }
 }
 

@@ -1,6 +1,8 @@
 // The tones as sound: the square wave's samples for the console's tone
 // lengths, and the program running the same with the sound library, without
 // it, and with sound switched off.
+#include "platform/sound.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,12 +141,23 @@ TEST(SoundRun, TonesReachTheDeviceSampleBySample) {
       << bytes.size() << " bytes";
   EXPECT_GE(bytes.size(), std::min(title.size(), completion.size()));
 
-  // Switched off, nothing reaches the device.
-  std::filesystem::remove(samplesPath);
-  Environment off = environment;
-  off.emplace_back("LOGBOOK_CONVERT_SOUND", "off");
-  convertEmptyLogbook(off);
-  EXPECT_FALSE(device.exists("tones.raw"));
+  // Switched off, in any of its spellings, nothing reaches the device.
+  for (const char* setting : {"off", "OFF", "0", "No", "false"}) {
+    std::filesystem::remove(samplesPath);
+    Environment off = environment;
+    off.emplace_back("LOGBOOK_CONVERT_SOUND", setting);
+    convertEmptyLogbook(off);
+    EXPECT_FALSE(device.exists("tones.raw")) << setting;
+  }
+}
+
+TEST(SoundSetting, SilencesForOffZeroNoAndFalseInAnyCase) {
+  for (const char* setting : {"off", "OFF", "Off", "0", "no", "NO", "false", "False"}) {
+    EXPECT_TRUE(silencesSound(setting)) << setting;
+  }
+  for (const char* setting : {"", "on", "1", "yes", "offf", "of", " off", "00", "nope"}) {
+    EXPECT_FALSE(silencesSound(setting)) << setting;
+  }
 }
 
 }  // namespace

@@ -36,5 +36,31 @@ TEST(TerminalAnswers, AnswersAndTypedKeys) {
   }
 }
 
+// The colour probe's SGR comes back as the terminal keeps it: the 24-bit
+// colour as sent (with ";" or ":"), or the palette entry it made of it.
+TEST(TerminalAnswers, DirectColourFromTheProbesReport) {
+  const struct {
+    const char* name;
+    const char* bytes;
+    bool directColour;
+  } cases[] = {
+      {"colons", "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?62c", true},
+      {"colons, no colour space", "\x1bP1$r38:2:1:2:3m\x1b\\\x1b[?62c", true},
+      {"semicolons", "\x1bP1$r0;38;2;1;2;3m\x1b\\\x1b[?62c", true},
+      {"a palette entry", "\x1bP1$r0;38:5:16m\x1b\\\x1b[?62c", false},
+      {"another colour", "\x1bP1$r38;2;1;2;4m\x1b\\\x1b[?62c", false},
+      {"not known", "\x1bP0$r\x1b\\\x1b[?62c", false},
+      {"no answer", "\x1b[?62c", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalAnswers answers = parseTerminalAnswers(c.bytes);
+    EXPECT_EQ(answers.directColour, c.directColour);
+    EXPECT_FALSE(answers.cursorShape);
+    EXPECT_TRUE(answers.deviceAttributes);
+    EXPECT_EQ(answers.typedKeys, "");
+  }
+}
+
 }  // namespace
 }  // namespace lbc

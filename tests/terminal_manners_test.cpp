@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -222,6 +223,102 @@ TEST_F(TerminalManners, ANonUtf8LocaleSendsNoByteAbove127) {
             0);
   EXPECT_NE(sent.find("\x1b(0"), std::string::npos);
   EXPECT_EQ(sent.rfind("\x1b(B") > sent.rfind("\x1b(0"), true);
+}
+
+// A locale that is set but not installed here: its name says UTF-8, so the
+// form's double lines and shades are sent as their UTF-8 glyphs.
+TEST_F(TerminalManners, AUtf8LocaleNotInstalledStillGetsTheUtf8Glyphs) {
+  PtyOptions o = options();
+  o.environment = {{"LANG", "en_US.UTF-8"}};
+  PtyHarness pty(o);
+  ASSERT_TRUE(pty.waitForText("Y/N <N>"));
+  pty.sendKeys("y\r");
+  EXPECT_TRUE(pty.waitFor(
+      [](const VtermScreen& screen) {
+        const std::string shown = screen.dump();
+        return screen.contains("How many flight records do you want-->10000") &&
+               shown.find("\u2550\u2550\u2550") != std::string::npos &&
+               shown.find("\u2591") != std::string::npos;
+      },
+      PtyHarness::kDefaultLimit, "the form with double lines and light shades"))
+      << pty.screen().dump();
+  pty.sendKeys("\x03");
+  EXPECT_EQ(pty.pressUntilExit("x"), 130);
+  EXPECT_EQ(pty.transcript().find("\x1b(0"), std::string::npos);
+}
+
+// The keys st sends, as st sends them in the keypad mode the program left
+// it in (the emulator's modes say which), or in normal mode all along.
+std::string stKey(const VtermScreen& screen, std::string_view key, bool followsKeypadMode) {
+  const bool cursorMode = followsKeypadMode && screen.applicationCursorKeys();
+  const bool keypadMode = followsKeypadMode && screen.applicationKeypad();
+  if (key == "Home") return cursorMode ? "\x1b[1~" : "\x1b[H";
+  if (key == "End") return "\x1b[4~";
+  if (key == "Left") return cursorMode ? "\x1bOD" : "\x1b[D";
+  if (key == "Delete") return keypadMode ? "\x1b[3~" : "\x1b[P";
+  if (key == "Insert") return keypadMode ? "\x1b[2~" : "\x1b[4h";
+  return std::string(key);
+}
+
+// The capacity edited in st with Home, Insert, End, Left and Delete: 3755,
+// then 9 put in at the start, then the last 5 deleted.
+TEST_F(TerminalManners, StEditsTheCapacityWithHomeDeleteInsertAndEnd) {
+  for (const bool followsKeypadMode : {true, false}) {
+    SCOPED_TRACE(followsKeypadMode ? "keypad as the program sets it" : "keypad in normal mode");
+    ScratchFolder run;
+    writeExamples(run);
+    PtyOptions o;
+    o.workingDirectory = run.path();
+    o.environment = {{"TERM", "st-256color"}, {"LOGBOOK_CONVERT_SOUND", "off"}};
+    PtyHarness pty(o);
+    waitForTitle(pty);
+    EXPECT_EQ(pty.screen().applicationKeypad(), true);
+    pty.sendKeys("y\r");
+    ASSERT_TRUE(pty.waitForText("How many flight records do you want-->10000"));
+    for (const std::string_view key :
+         {"3755", "Home", "Insert", "9", "End", "Left", "Delete", "\r"}) {
+      pty.sendKeys(stKey(pty.screen(), key, followsKeypadMode));
+    }
+    ASSERT_TRUE(pty.waitForText("Flight records converted! ..... press any key"));
+    pty.sendKeys("x");
+    EXPECT_EQ(pty.waitForExit(), 0);
+    EXPECT_EQ(run.read("VELM.CFG"), " 9375 \r\n");
+    EXPECT_FALSE(pty.screen().applicationKeypad() || pty.screen().applicationCursorKeys())
+        << "the keypad given back in normal mode";
+  }
+}
+
+// Where the terminal takes a cursor colour, the cursor on the title's answer
+// has the colour of the text under it, and the terminal's own colour is given
+// back at the end; the Linux console is sent neither, nor a keypad switch.
+TEST_F(TerminalManners, CursorColourAndItsResetWhereTheTerminalTakesThem) {
+  for (const char* term : {"xterm-256color", "rxvt-unicode-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    PtyOptions o = options();
+    o.environment = {{"TERM", term}};
+    PtyHarness pty(o);
+    waitForTitle(pty);
+    const Rgb under = pty.screen().foreground(15, 55);
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "\x1b]12;#%02x%02x%02x\a", under.red, under.green,
+                  under.blue);
+    const bool takesIt = std::string_view(term) != "linux";
+    const std::string atTitle = pty.transcript();
+    EXPECT_EQ(atTitle.rfind("\x1b]12;") != std::string::npos, takesIt);
+    if (takesIt) {
+      EXPECT_EQ(atTitle.rfind("\x1b]12;"), atTitle.rfind(colour)) << colour;
+    }
+    pty.sendKeys("n\r");
+    EXPECT_EQ(pty.waitForExit(), 0);
+    const std::string& sent = pty.transcript();
+    if (takesIt) {
+      EXPECT_GT(sent.rfind("\x1b]112\a"), sent.rfind("\x1b]12;"));
+    } else {
+      EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
+      EXPECT_EQ(sent.find("\x1b="), std::string::npos);
+    }
+    EXPECT_FALSE(pty.screen().applicationKeypad());
+  }
 }
 
 TEST_F(TerminalManners, BrokenPipeOnStandardOutputGivesTheTerminalBack) {

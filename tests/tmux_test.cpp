@@ -63,6 +63,17 @@ class Tmux {
     }
     return false;
   }
+  // The title the pane's program gave its window.
+  std::string title() const { return output(command("display-message -p '#{pane_title}'")); }
+  // Waits, polling the pane, until its title is `text`.
+  bool waitForTitle(const std::string& text) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (title() == text + "\n") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   // Waits, polling the pane, until it shows `text`.
   bool waitForText(const std::string& text) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -90,6 +101,7 @@ TEST(Tmux, ConvertsTheSampleLogbookInATmuxPane) {
   ASSERT_TRUE(tmux.started());
 
   ASSERT_TRUE(tmux.waitForText("Do You Want to Continue! Y/N <N>")) << tmux.capture();
+  const std::string paneTitle = tmux.title();
   EXPECT_NE(tmux.capture().find("O S P R E Y W I N G   F L I G H T   L O G"), std::string::npos);
   // The question in its colour: the colours reach the pane as SGR sequences.
   const std::string coloured = tmux.capture(true);
@@ -101,8 +113,14 @@ TEST(Tmux, ConvertsTheSampleLogbookInATmuxPane) {
   tmux.sendKeys("20 Enter");
   ASSERT_TRUE(tmux.waitForText(" 7 Flight records converted! ..... press any key"))
       << tmux.capture();
+  // The progress went to the pane's title, never onto the form; the title
+  // the pane had comes back at the end.
+  EXPECT_TRUE(tmux.waitForTitle("logbook-convert: 7 of 7 flights, about 0 min left"))
+      << tmux.title();
+  EXPECT_EQ(tmux.capture().find("logbook-convert:"), std::string::npos);
   tmux.sendKeys("x");
   ASSERT_TRUE(tmux.waitForExit()) << tmux.capture();
+  EXPECT_TRUE(tmux.waitForTitle(paneTitle.substr(0, paneTitle.size() - 1))) << tmux.title();
   // tmux keeps a dead pane (remain-on-exit) by scrolling its screen into the
   // history when the cursor was left at the start of a line, as it is here
   // (a plain printf 'done\n' goes the same way), so the closing screen is

@@ -48,11 +48,12 @@ std::string differenceFromModel(const VtCellPlayer& player, const Screen& model)
 // each shown by the renderer and played; after each frame the grid and the
 // cursor must be the model's. Both colour forms, whole and in split writes.
 TEST(VtCellPlayer, ShowsEveryFrameOfTheRendererAsTheModel) {
+  // The Windows console gets 16 colours, or direct colour from COLORTERM.
   for (const bool trueColour : {false, true}) {
     for (const std::size_t split : {std::size_t{0}, std::size_t{7}}) {
       std::mt19937 random(trueColour * 2 + (split ? 1 : 0) + 1);
       Screen model;
-      TerminalRenderer renderer(trueColour);
+      TerminalRenderer renderer(trueColour ? ColourTier::kDirect : ColourTier::kSixteen);
       VtCellPlayer player = blankPlayer();
       for (int frame = 0; frame < 300; ++frame) {
         const int changes = static_cast<int>(random() % 40);

@@ -53,21 +53,31 @@ struct ConvertedFiles {
   std::string lastForm;
 };
 
-// Every row's text and, under it, each cell's colours as the terminal's
-// palette entries (foreground and background as two hex digits), and the
-// cursor's place: one text to compare two terminals by. Wine's console sends the
-// console's grey on black as the terminal's default colours, so the default
-// counts as grey (7) on black (0).
-std::string pictureOf(const VtermScreen& screen) {
+// A colour shown as the PC colour it is ('?' for none), whether it came as
+// a palette entry (Wine's console) or in direct colour (the Linux build,
+// which the emulator tells that it keeps one).
+char pcColourDigit(Rgb colour) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto found = std::find(kPcPalette.begin(), kPcPalette.end(), colour);
+  return found == kPcPalette.end() ? '?' : kHex[found - kPcPalette.begin()];
+}
+
+// Every row's text and, under it, each cell's colours as PC colours
+// (foreground and background as two hex digits), and the cursor's place: one
+// text to compare two terminals by. Wine's console sends the console's grey
+// on black as the terminal's default colours, so the default counts as grey
+// (7) on black (0).
+std::string pictureOf(const VtermScreen& screen) {
   std::string picture;
   for (int row = 1; row <= kScreenRows; ++row) {
     picture += screen.rowText(row) + "\n";
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const auto foreground = screen.foregroundIndex(row, column);
-      const auto background = screen.backgroundIndex(row, column);
-      picture += kHex[foreground.value_or(7) & 15];
-      picture += kHex[background.value_or(0) & 15];
+      picture += screen.defaultForeground(row, column)
+                     ? '7'
+                     : pcColourDigit(screen.foreground(row, column));
+      picture += screen.defaultBackground(row, column)
+                     ? '0'
+                     : pcColourDigit(screen.background(row, column));
     }
     picture += "\n";
   }

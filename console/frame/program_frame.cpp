@@ -19,6 +19,7 @@
 #include "console/terminal/key_event_keys.h"
 #include "console/terminal/terminal_answers.h"
 #include "console/terminal/terminal_io.h"
+#include "console/terminal/terminal_profile.h"
 #include "platform/open_files.h"
 #include "platform/restore.h"
 #include "platform/signals.h"
@@ -31,9 +32,15 @@ namespace {
 constexpr int kBreakStatus = 130;
 constexpr int kStartupFailureStatus = 1;
 constexpr std::string_view kModuleName = "RAZAVIV ";
-// What the terminal gets back even after a crash: colours, cursor, its shape.
-std::string emergencyBytes(std::optional<int> cursorShape = std::nullopt) {
-  return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(cursorShape.value_or(0)) + " q\r\n";
+// Whether the terminal's window title was saved, to be given back after a crash too.
+bool windowTitleSaved = false;
+// What the terminal gets back even after a crash: colours, cursor, its shape
+// and colour, the keypad's mode, the window title.
+std::string emergencyBytes(const TerminalProfile& profile,
+                           std::optional<int> cursorShape = std::nullopt) {
+  return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(cursorShape.value_or(0)) + " q" +
+         (profile.cursorColour ? "\x1b]112\a" : "") + profile.keypadOff + "\r\n" +
+         std::string(windowTitleSaved ? kRestoreTitleSequence : "");
 }
 // Long enough for a terminal across a network to answer; one that answers
 // the last request ends the wait at once.
@@ -214,10 +221,22 @@ int startupFailure(const StandardStreams& streams, std::string_view message,
   return kStartupFailureStatus;
 }
 
-bool trueColourTerminal() {
-  const char* colourTerm = std::getenv("COLORTERM");
-  const std::string_view value = colourTerm ? colourTerm : "";
-  return value == "truecolor" || value == "24bit";
+std::string_view environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// What the terminal's entry, TERM and COLORTERM tell of it.
+TerminalProfile profileOfTerminal(const Terminal* terminal) {
+  if (!terminal) return {};
+  return profileOf(
+      readTerminfoEntry(terminal->fd(), profileStringCapabilities(), profilePresentCapabilities()),
+      environmentValue("TERM"), environmentValue("COLORTERM"));
+}
+
+// Direct colour where the terminal showed at the start that it keeps one.
+ColourTier colourTierOf(const TerminalProfile& profile, const TerminalAnswers& answers) {
+  return answers.directColour ? ColourTier::kDirect : profile.colours;
 }
 
 // What the terminal can show of the PC character set: every glyph under a
@@ -243,15 +262,16 @@ void installCrashRestore() {
 // Raw mode on the display terminal and on standard input, once per
 // terminal however it is reached; each registers its undo. Keys typed before
 // the start are kept for the first reads.
-std::string enterRawModes(const Terminal* terminal, const StandardStreams& streams) {
-  if (terminal) enterRawMode(terminal->fd(), emergencyBytes());
-  if (streams.inputIsTerminal) enterRawMode(kStandardInput, emergencyBytes());
+std::string enterRawModes(const Terminal* terminal, const StandardStreams& streams,
+                          const TerminalProfile& profile) {
+  if (terminal) enterRawMode(terminal->fd(), emergencyBytes(profile));
+  if (streams.inputIsTerminal) enterRawMode(kStandardInput, emergencyBytes(profile));
   return streams.inputIsTerminal ? takeKeysTypedBefore(kStandardInput) : "";
 }
 
 // What the terminal tells of itself at start: where its cursor stands and
 // its cursor's shape, to be put back at the end (and after a crash).
-TerminalAnswers askTheTerminal(Terminal* terminal) {
+TerminalAnswers askTheTerminal(Terminal* terminal, const TerminalProfile& profile) {
   if (!terminal) return {};
   if (const auto place = terminal->cursorPlace()) {
     // It tells without being asked, and keeps its cursor's shape itself.
@@ -261,7 +281,7 @@ TerminalAnswers askTheTerminal(Terminal* terminal) {
     return answers;
   }
   const TerminalAnswers answers = askTerminal(*terminal, kAnswerLimit);
-  setEmergencyBytes(emergencyBytes(answers.cursorShape));
+  setEmergencyBytes(emergencyBytes(profile, answers.cursorShape));
   return answers;
 }
 
@@ -269,15 +289,18 @@ TerminalAnswers askTheTerminal(Terminal* terminal) {
 // terminal or of a redirected input, standard output when redirected.
 class ProgramConsole {
  public:
-  ProgramConsole(Terminal* terminal, const StandardStreams& streams, const TerminalAnswers& answers,
-                 const std::string& keysTypedBefore)
-      : keys_(makeKeySource(streams.inputIsTerminal, keysTypedBefore + answers.typedKeys)),
+  ProgramConsole(Terminal* terminal, const StandardStreams& streams, const TerminalProfile& profile,
+                 const TerminalAnswers& answers, const std::string& keysTypedBefore,
+                 std::shared_ptr<WindowTitle> title)
+      : keys_(makeKeySource(streams.inputIsTerminal, keysTypedBefore + answers.typedKeys,
+                            profile.keys)),
         keyboard_(keys_.get()),
         standardOutput_(kStandardOutput) {
     if (terminal) {
-      display_ =
-          std::make_shared<TerminalDisplay>(*terminal, trueColourTerminal(), glyphSetOf(*terminal));
+      display_ = std::make_shared<TerminalDisplay>(
+          *terminal, profile, colourTierOf(profile, answers), glyphSetOf(*terminal));
       display_->setCursorShapeToRestore(answers.cursorShape);
+      display_->setWindowTitle(std::move(title));
     }
     ConsolePorts ports;
     ports.display = display_.get();
@@ -310,7 +333,8 @@ class ProgramConsole {
   KeySource& keys() { return *keys_; }
 
  private:
-  std::unique_ptr<KeySource> makeKeySource(bool inputIsTerminal, const std::string& typedBefore) {
+  std::unique_ptr<KeySource> makeKeySource(bool inputIsTerminal, const std::string& typedBefore,
+                                           const std::vector<ExtraKeySequence>& terminalKeys) {
     // A wait cut short by a resize or a resume shows the screen again. The
     // display takes the signals itself; a second look here would drop a
     // resize that came while it was drawing.
@@ -325,7 +349,8 @@ class ProgramConsole {
       return std::make_unique<KeyEventSource>(kStandardInput, repaint);
     }
     if (inputIsTerminal) {
-      auto keys = std::make_unique<TerminalKeySource>(kStandardInput, repaint);
+      auto keys =
+          std::make_unique<TerminalKeySource>(kStandardInput, repaint, systemClock(), terminalKeys);
       keys->typedAhead(typedBefore);
       return keys;
     }
@@ -362,7 +387,34 @@ int runBody(ProgramBody body, ProgramConsole& program, ReportWriter& writer) {
   return 0;
 }
 
+class FrameTrial final : public StepTrial {
+ public:
+  int failureOf(const std::function<void()>& step) const override {
+    try {
+      step();
+    } catch (const ProgramStop& stop) {
+      return stop.kind() == ProgramStop::Kind::kFailure ? stop.errorNumber() : 0;
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemory;
+    }
+    return 0;
+  }
+  std::string_view messageOf(int errorNumber) const override { return errorMessage(errorNumber); }
+};
+
 }  // namespace
+
+int runCheckProgram(CheckBody body) {
+  FdByteSink report(kStandardOutput);
+  const FrameTrial trial;
+  int status = kStartupFailureStatus;
+  // What the report cannot write (its reader has gone) ends it.
+  if (trial.failureOf([&] { status = body(report, trial); }) != 0) status = kStartupFailureStatus;
+  trial.failureOf([] {
+    while (anyOpenFile()) closeFirstOpenFile(CallSite::current());
+  });
+  return status;
+}
 
 int runProgram(ProgramBody body) {
   const StandardStreams streams;
@@ -376,10 +428,14 @@ int runProgram(ProgramBody body) {
     return startupFailure(streams, "Error during runtime initialization",
                           "logbook-convert needs a terminal of at least 80 columns and 25 rows.");
   }
+  const TerminalProfile profile = profileOfTerminal(terminal.get());
   installCrashRestore();
-  const std::string keysTypedBefore = enterRawModes(terminal.get(), streams);
-  const TerminalAnswers answers = askTheTerminal(terminal.get());
-  ProgramConsole program(terminal.get(), streams, answers, keysTypedBefore);
+  const std::string keysTypedBefore = enterRawModes(terminal.get(), streams, profile);
+  std::shared_ptr<WindowTitle> title = terminal ? WindowTitle::start(*terminal) : nullptr;
+  windowTitleSaved = title != nullptr;
+  const TerminalAnswers answers = askTheTerminal(terminal.get(), profile);
+  ProgramConsole program(terminal.get(), streams, profile, answers, keysTypedBefore,
+                         std::move(title));
   ReportWriter writer(program.console());
   const int status = runBody(body, program, writer);
   EndSequence end(program.console(), writer, program.keys(),

@@ -2,6 +2,10 @@
 // end sequence on every way out.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
+#include "console/screen/display.h"
 #include "console/screen/text_console.h"
 
 namespace lbc {
@@ -10,5 +14,24 @@ using ProgramBody = void (*)(TextConsole& console);
 
 // Runs `body` inside the frame and returns the process exit status.
 int runProgram(ProgramBody body);
+
+// The frame's catch, lent to the read-only check, which foretells the
+// failures of a conversion instead of stopping at them.
+class StepTrial {
+ public:
+  virtual ~StepTrial() = default;
+  // The error number `step` stops the program with; 0 when it runs through.
+  virtual int failureOf(const std::function<void()>& step) const = 0;
+  // The failure report's message for an error number.
+  virtual std::string_view messageOf(int errorNumber) const = 0;
+};
+
+using CheckBody = int (*)(ByteSink& report, const StepTrial& trial);
+
+// Runs the read-only check: no terminal is opened or put in another mode,
+// the report goes to standard output as plain lines, every file opened is
+// closed at the end. Returns `body`'s exit status, 1 when the report itself
+// cannot be written.
+int runCheckProgram(CheckBody body);
 
 }  // namespace lbc

@@ -23,8 +23,6 @@ constexpr int kCenter = 76;  // keypad 5 without Num Lock
 constexpr int kCtrlUp = 141;
 constexpr int kCtrlCenter = 143;
 constexpr int kCtrlDown = 145;
-constexpr int kCtrlInsert = 146;
-constexpr int kCtrlDelete = 147;
 constexpr int kAltHome = 151;
 constexpr int kAltUp = 152;
 constexpr int kAltPageUp = 153;
@@ -88,8 +86,8 @@ constexpr KeyForms kHome = cursorKey(scan::kHome, scan::kCtrlHome, kAltHome);
 constexpr KeyForms kEnd = cursorKey(scan::kEnd, scan::kCtrlEnd, kAltEnd);
 constexpr KeyForms kPageUp = cursorKey(scan::kPageUp, scan::kCtrlPageUp, kAltPageUp);
 constexpr KeyForms kPageDown = cursorKey(scan::kPageDown, scan::kCtrlPageDown, kAltPageDown);
-constexpr KeyForms kInsert = cursorKey(scan::kInsert, kCtrlInsert, kAltInsert);
-constexpr KeyForms kDelete = cursorKey(scan::kDelete, kCtrlDelete, kAltDelete);
+constexpr KeyForms kInsert = cursorKey(scan::kInsert, scan::kCtrlInsert, kAltInsert);
+constexpr KeyForms kDelete = cursorKey(scan::kDelete, scan::kCtrlDelete, kAltDelete);
 constexpr KeyForms kCenter = cursorKey(more_scan::kCenter, kCtrlCenter, more_scan::kCenter);
 constexpr KeyForms kShiftTab = cursorKey(scan::kShiftTab, scan::kShiftTab, scan::kShiftTab);
 }  // namespace forms
@@ -353,7 +351,9 @@ bool KeyDecoder::step(unsigned char byte, std::vector<Key>& keys) {
       }
       // The Linux console's Shift+Tab is ESC TAB. Alt with a letter or
       // digit; ESC with anything else is swallowed.
-      if (byte == '\t') {
+      if (const ExtraKeySequence* extra = findExtra(std::string(1, static_cast<char>(byte)))) {
+        keys.push_back(extra->key);
+      } else if (byte == '\t') {
         keys.push_back(Key::ofScanCode(scan::kShiftTab));
       } else if (auto alt = altKey(byte)) {
         keys.push_back(*alt);
@@ -454,10 +454,19 @@ void KeyDecoder::ground(unsigned char byte, std::vector<Key>& keys) {
   state_ = State::kUtf8;
 }
 
+const ExtraKeySequence* KeyDecoder::findExtra(std::string_view sequence) const {
+  for (const ExtraKeySequence& extra : extraSequences_) {
+    if (extra.sequence == sequence) return &extra;
+  }
+  return nullptr;
+}
+
 void KeyDecoder::finishSequence(std::vector<Key>& keys) {
   if (!tooLong_) {
-    if (const auto canonical = canonicalOf(sequence_);
-        canonical && canonical->modifier >= 1 && canonical->modifier <= 16) {
+    if (const ExtraKeySequence* extra = findExtra(sequence_)) {
+      keys.push_back(extra->key);
+    } else if (const auto canonical = canonicalOf(sequence_);
+               canonical && canonical->modifier >= 1 && canonical->modifier <= 16) {
       const SequenceEntry* entry = findSequence(canonical->sequence);
       if (entry && entry->key) keys.push_back(withModifier(*entry->key, canonical->modifier));
     }

@@ -5,7 +5,9 @@
 //
 // The decoder is pure: bytes in, keys out. It keeps an unfinished sequence
 // from one feed to the next, and the caller tells it when the input has been
-// quiet long enough for a lone Esc to be the Esc key.
+// quiet long enough for a lone Esc to be the Esc key. The running terminal's
+// own keys, where they differ from the table, come as extra rows, which
+// take precedence over it.
 #pragma once
 
 #include <chrono>
@@ -17,9 +19,20 @@
 
 namespace lbc {
 
+// A sequence of the running terminal: the bytes after ESC, exactly as it
+// sends them, and the PC key they are.
+struct ExtraKeySequence {
+  std::string sequence;
+  Key key;
+  friend bool operator==(const ExtraKeySequence&, const ExtraKeySequence&) = default;
+};
+
 class KeyDecoder {
  public:
   static constexpr std::chrono::milliseconds kEscapeTimeout{50};
+
+  explicit KeyDecoder(std::vector<ExtraKeySequence> extraSequences = {})
+      : extraSequences_(std::move(extraSequences)) {}
 
   // The keys completed by `bytes`, in order.
   std::vector<Key> feed(std::string_view bytes);
@@ -28,6 +41,8 @@ class KeyDecoder {
   std::vector<Key> timeout();
   // Bytes are held back waiting for the rest of a sequence.
   bool pending() const { return state_ != State::kGround; }
+  // Drops an unfinished sequence (with the keys typed ahead).
+  void discardPending() { reset(); }
 
  private:
   enum class State {
@@ -46,7 +61,9 @@ class KeyDecoder {
   void finishSequence(std::vector<Key>& keys);
   void collect(unsigned char byte);
   void reset();
+  const ExtraKeySequence* findExtra(std::string_view sequence) const;
 
+  std::vector<ExtraKeySequence> extraSequences_;
   State state_ = State::kGround;
   std::string sequence_;  // the bytes after ESC, final byte included
   bool tooLong_ = false;  // longer than any known sequence: swallowed at its end

@@ -61,6 +61,8 @@ inline constexpr int kCtrlF12 = 138;
 inline constexpr int kAltF11 = 139;
 inline constexpr int kAltF12 = 140;
 inline constexpr int kCtrlPageUp = 132;
+inline constexpr int kCtrlInsert = 146;
+inline constexpr int kCtrlDelete = 147;
 }  // namespace scan
 
 class KeySource {

@@ -35,6 +35,15 @@ Text formatPicture(std::string_view picture, double value, CallSite site = CallS
 // admit.
 double parseNumber(std::string_view text, CallSite site = CallSite::current());
 
+// What parseNumber gives for `text` without stopping: its value, or the
+// error number it would stop the program with (0: none). The read-only check
+// foretells a conversion's failures with it.
+struct NumberReading {
+  double value = 0;
+  int failure = 0;
+};
+NumberReading readNumber(std::string_view text);
+
 // The nearest single, ties to even; "Overflow" when it would be infinite (or the
 // value is not a number).
 float narrowToSingle(double value, CallSite site = CallSite::current());

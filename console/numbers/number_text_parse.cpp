@@ -56,20 +56,21 @@ char toUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' +
 
 // The significant digits times ten to the `exponent`, rounded once to the
 // nearest double.
-double scaleDigits(const std::string& digits, int exponent, CallSite site) {
+// Zero in `failure` while the number reads; the error number once it cannot.
+double scaleDigits(const std::string& digits, int exponent, int& failure) {
   const std::string text = digits + 'e' + std::to_string(exponent);
   double value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     // Out of range either way: too large fails, too small is zero.
     const int leadingPower = static_cast<int>(digits.size()) + exponent - 1;
-    if (leadingPower > 0) raiseFatalError(kOverflow, site);
+    if (leadingPower > 0) failure = kOverflow;
     return 0;
   }
   return value;
 }
 
-ReadNumber readDecimal(NumberReader& reader, CallSite site) {
+ReadNumber readDecimal(NumberReader& reader, int& failure) {
   reader.passOverBlanks();
   const bool negative = reader.readSign();
 
@@ -119,7 +120,7 @@ ReadNumber readDecimal(NumberReader& reader, CallSite site) {
   ReadNumber number;
   number.digitsAlone = anyDigit && !point && !exponentSeen;
   if (significant.empty()) return number;  // plus zero, whatever the sign
-  const double magnitude = scaleDigits(significant, scale + exponent, site);
+  const double magnitude = scaleDigits(significant, scale + exponent, failure);
   number.value = negative ? -magnitude : magnitude;
   return number;
 }
@@ -166,7 +167,8 @@ ReadNumber readPrefixed(NumberReader& reader) {
 
 // A "%" or "&" right after the number asks for a whole number of that size
 // written as digits; "#" and "!" are allowed and change nothing.
-void checkTypeMark(NumberReader& reader, const ReadNumber& number, CallSite site) {
+// False when the mark does not admit the number.
+bool admitsTypeMark(NumberReader& reader, const ReadNumber& number) {
   reader.passOverBlanks();
   const char mark = reader.peek();
   double lowest = 0;
@@ -178,31 +180,37 @@ void checkTypeMark(NumberReader& reader, const ReadNumber& number, CallSite site
     lowest = std::numeric_limits<std::int32_t>::min();
     highest = std::numeric_limits<std::int32_t>::max();
   } else {
-    return;
+    return true;
   }
-  if (!number.digitsAlone || number.value < lowest || number.value > highest) {
-    raiseFatalError(kTypeMismatch, site);
-  }
+  return number.digitsAlone && number.value >= lowest && number.value <= highest;
 }
 
 }  // namespace
 
-double parseNumber(std::string_view text, CallSite site) {
+NumberReading readNumber(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size() &&
          (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) {
     ++start;
   }
   NumberReader reader(text.substr(start, kMostCharactersRead));
+  int failure = 0;
   ReadNumber number;
   if (reader.peek() == '&') {
     reader.advance();
     number = readPrefixed(reader);
   } else {
-    number = readDecimal(reader, site);
+    number = readDecimal(reader, failure);
   }
-  checkTypeMark(reader, number, site);
-  return number.value;
+  if (failure != 0) return {0, failure};
+  if (!admitsTypeMark(reader, number)) return {0, kTypeMismatch};
+  return {number.value, 0};
+}
+
+double parseNumber(std::string_view text, CallSite site) {
+  const NumberReading reading = readNumber(text);
+  if (reading.failure != 0) raiseFatalError(reading.failure, site);
+  return reading.value;
 }
 
 }  // namespace lbc

@@ -2,6 +2,8 @@
 // changed since the last present(); tests use a display of their own.
 #pragma once
 
+#include <string_view>
+
 #include "console/screen/screen.h"
 
 namespace lbc {
@@ -13,6 +15,9 @@ class Display {
   virtual void present(const Screen& screen) = 0;
   // The terminal's bell.
   virtual void bell() = 0;
+  // Shows `text` in the title of the terminal's window, never on the screen;
+  // nothing where the terminal's title cannot be given back at the end.
+  virtual void showTitle(std::string_view /*text*/) {}
 };
 
 // Standard output when it is not the terminal: texts go there as bytes.

@@ -68,6 +68,10 @@ class TextConsole {
   void outputLineEnd();
   // The bell, once a sounding tone has ended.
   void bell();
+  // Progress in the window's title (the display's, when there is one).
+  void showTitle(std::string_view text) {
+    if (ports_.display) ports_.display->showTitle(text);
+  }
   // Shows the model on the display now; called before every wait.
   void present();
   // Shows it when it has not been shown for a frame's time, so that what was

@@ -1,6 +1,6 @@
-// The terminal renderer: the screen model as bytes for a UTF-8 terminal.
+// The terminal renderer: the screen model as bytes for a terminal.
 //
-// Every sequence it sends (CSI is ESC [):
+// Every sequence it sends (CSI is ESC [, OSC is ESC ]):
 //   CSI 0 m                   default colours, no blink (first in a full repaint,
 //                             before clearing below the model, and in the restore)
 //   CSI Ps;...;Ps m           colours and blink, only the parts that change, or
@@ -10,8 +10,22 @@
 //                               30-37       foreground, PC colours 0-7
 //                               90-97       foreground, PC colours 8-15
 //                               40-47       background, PC colours 0-7
-//                               38;2;r;g;b  foreground, 24-bit (true-colour mode)
-//                               48;2;r;g;b  background, 24-bit (true-colour mode)
+//                               38;5;n     foreground, 256-colour palette entry
+//                               48;5;n     background, 256-colour palette entry
+//                                          (n from kPalette256OfPc, 256-colour tier)
+//                               38;2;r;g;b  foreground, 24-bit (direct-colour tier)
+//                               48;2;r;g;b  background, 24-bit (direct-colour tier)
+//   smkx                      the keypad in application mode, as the terminfo
+//                             entry gives it (CSI ? 1 h ESC = for most), first
+//                             in each full repaint; where the entry has it
+//   rmkx                      the keypad back in normal mode (CSI ? 1 l ESC >),
+//                             in the end sequences, after an smkx
+//   OSC 12 ; #rrggbb BEL      the cursor in the PC colour of the foreground of
+//                             the cell under it, when it is shown there and
+//                             that colour is not the one it has; only to a
+//                             terminal that takes it
+//   OSC 112 BEL               the terminal's own cursor colour, in the end
+//                             sequences, after an OSC 12
 //   CSI H                     cursor home (full repaint)
 //   CSI 2 J                   erase the whole terminal screen (full repaint)
 //   the shortest of these cursor moves, to a cell that does not follow the
@@ -48,6 +62,20 @@
 //   CR LF                     also in the end sequences: the cursor past the end
 //                             of a row goes on at the start of the next line; and
 //                             after a signal or for a stop, below the last row in use
+// Before the first frame the terminal set-up (terminal_answers.h) asks, once:
+//   CSI 6 n                   where the cursor stands
+//   DCS $ q SP q ST           the cursor's shape (DECRQSS)
+//   CSI 38;2;1;2;3 m  DCS $ q m ST  CSI 0 m
+//                             whether a 24-bit colour is kept as sent (DECRQSS
+//                             of SGR); the colour is reset before anything is drawn
+//   CSI c                     the device attributes, which end the wait
+// and the crash-time restore sends CSI 0 m, CSI ? 25 h, CSI Ps SP q, OSC 112 BEL
+// (where the terminal takes a cursor colour), rmkx, CR LF and, where the title
+// was saved, CSI 23 ; 0 t.
+// Beside the frames, the display sends the window title's sequences of
+// console/terminal/window_title.h, never into the cells:
+//   CSI 22 ; 0 t  /  CSI 23 ; 0 t   save the terminal's title / give it back
+//   OSC 2 ; text BEL                progress in the window title
 // A terminal smaller than 80x25 gets the cells that fit and, on its last row,
 // a notice in plain ASCII that asks for 80x25.
 // Cell bytes are never sent as they are: each goes out as the UTF-8 of its
@@ -77,6 +105,18 @@ std::string rgbParameter(int selector, Rgb colour) {
   return std::to_string(selector) + ";2;" + std::to_string(colour.red) + ';' +
          std::to_string(colour.green) + ';' + std::to_string(colour.blue);
 }
+
+std::string hexColour(Rgb colour) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out = "#";
+  for (const std::uint8_t part : {colour.red, colour.green, colour.blue}) {
+    out += kDigits[part >> 4];
+    out += kDigits[part & 15];
+  }
+  return out;
+}
+
+constexpr std::string_view kCursorColourReset = "\x1b]112\a";
 
 // CSI n and a final byte; a count of 1 is the default and left off.
 std::string countedSequence(int count, char final) {
@@ -266,7 +306,16 @@ void TerminalRenderer::drawSizeNotice(std::string& out) {
   noticeShown_ = true;
 }
 
+// What each full repaint starts with: the keypad switched to application
+// mode (again, after a stop), the cursor's colour not known.
+void TerminalRenderer::startFullRepaint(std::string& out) {
+  out += keypadOn_;
+  keypadSent_ = keypadSent_ || !keypadOn_.empty();
+  cursorColour_.reset();
+}
+
 void TerminalRenderer::takeOver(std::string& out) {
+  startFullRepaint(out);
   out += kCsi;
   out += "0m";
   terminal_.pen = Pen{};
@@ -304,6 +353,7 @@ void TerminalRenderer::replayScrolls(std::string& out, const Screen& screen) {
 }
 
 void TerminalRenderer::repaintFrom(std::string& out) {
+  startFullRepaint(out);
   out += kCsi;
   out += "0m";
   out += kCsi;
@@ -414,23 +464,29 @@ void TerminalRenderer::appendCell(std::string& out, TerminalState& state, Cell c
   }
 }
 
+std::string TerminalRenderer::colourParameter(int selector, int pcColour) const {
+  const auto index = static_cast<std::size_t>(pcColour);
+  switch (colours_) {
+    case ColourTier::kDirect:
+      return rgbParameter(selector, kPcPalette[index]);
+    case ColourTier::k256:
+      return std::to_string(selector) + ";5;" + std::to_string(kPalette256OfPc[index]);
+    case ColourTier::kSixteen:
+      break;
+  }
+  const int ansi = ansiColourOf(pcColour);
+  if (selector == 48) return std::to_string(40 + ansi);
+  return std::to_string(ansi < 8 ? 30 + ansi : 90 + ansi - 8);
+}
+
 std::string TerminalRenderer::penChanges(const Pen& from, const Pen& to) const {
   std::string params;
   if (to.blink != from.blink) appendParameter(params, to.blink ? "5" : "25");
   if (to.foreground != from.foreground) {
-    const int foreground = to.foreground.value_or(7);
-    if (trueColour_) {
-      appendParameter(params, rgbParameter(38, kPcPalette[static_cast<std::size_t>(foreground)]));
-    } else {
-      const int ansi = ansiColourOf(foreground);
-      appendParameter(params, std::to_string(ansi < 8 ? 30 + ansi : 90 + ansi - 8));
-    }
+    appendParameter(params, colourParameter(38, to.foreground.value_or(7)));
   }
   if (to.background != from.background) {
-    const int background = to.background.value_or(0);
-    appendParameter(params, trueColour_
-                                ? rgbParameter(48, kPcPalette[static_cast<std::size_t>(background)])
-                                : std::to_string(40 + ansiColourOf(background)));
+    appendParameter(params, colourParameter(48, to.background.value_or(0)));
   }
   return params;
 }
@@ -483,6 +539,7 @@ void TerminalRenderer::showCursor(std::string& out, const Screen& screen) {
     return;
   }
   moveTo(out, screen.cursorRow(), column);
+  appendCursorColour(out, screen, column);
   if (cursorShape_ != shape) {
     out += kCsi;
     out += shape == CursorShape::kUnderline ? "4 q" : "2 q";
@@ -495,10 +552,26 @@ void TerminalRenderer::showCursor(std::string& out, const Screen& screen) {
   }
 }
 
+// As on the PC, the cursor takes the foreground colour of the cell under
+// it, so that it shows on any background.
+void TerminalRenderer::appendCursorColour(std::string& out, const Screen& screen, int column) {
+  if (!takesCursorColour_) return;
+  const int colour = screen.cell(screen.cursorRow(), column).attribute & 0x0F;
+  if (cursorColour_ == colour) return;
+  out += "\x1b]12;";
+  out += hexColour(kPcPalette[static_cast<std::size_t>(colour)]);
+  out += '\a';
+  cursorColour_ = colour;
+  cursorColourChanged_ = true;
+}
+
+// The cursor's shape and colour and the keypad as the terminal had them.
 void TerminalRenderer::appendRestoreShape(std::string& out) const {
   out += kCsi;
   appendNumber(out, restoreShape_.value_or(0));
   out += " q";
+  if (cursorColourChanged_) out += kCursorColourReset;
+  if (keypadSent_) out += keypadOff_;
 }
 
 std::string TerminalRenderer::leaveSequence(const Screen& screen) const {

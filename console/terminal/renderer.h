@@ -1,5 +1,7 @@
-// TerminalRenderer: turns the screen model into the bytes that make a UTF-8
-// terminal show it at its top left, on the normal screen. It keeps what the
+// TerminalRenderer: turns the screen model into the bytes that make a
+// terminal show it at its top left, on the normal screen, in the colours of
+// the best tier the terminal has, with its keypad in application mode and
+// (where it takes one) the cursor in the colour of the cell under it. It keeps what the
 // terminal shows (cells, colours, cursor) and sends only what changed, by
 // the shortest bytes it finds (relative cursor moves, cells sent again over
 // a short gap, only the colour parts that change).
@@ -45,6 +47,21 @@ inline constexpr std::array<Rgb, 16> kPcPalette = {{
     {0xFF, 0xFF, 0xFF},
 }};
 
+// How exactly a terminal shows the PC colours. None of them changes the
+// terminal's palette.
+enum class ColourTier : std::uint8_t {
+  kSixteen,  // the terminal's own 16 colours, whatever its palette makes of them
+  k256,      // the nearest entries of the 256-colour palette's cube and grey ramp
+  kDirect,   // 24-bit colour: the PC colours exactly
+};
+
+// The entry of the 256-colour palette (16-255, whose colours terminals do not
+// let users change as they do 0-15) nearest each PC colour, by the squared
+// distance of their red, green and blue.
+inline constexpr std::array<int, 16> kPalette256OfPc = {
+    16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231,
+};
+
 // The ANSI colour number (0-15) that shows a PC colour (0-15): the PC counts
 // blue-green-red, ANSI red-green-blue.
 constexpr int ansiColourOf(int pcColour) {
@@ -54,11 +71,20 @@ constexpr int ansiColourOf(int pcColour) {
 
 class TerminalRenderer {
  public:
-  // trueColour: send the exact palette as 24-bit colour instead of the
-  // terminal's own 16 colours.
+  // colours: how the colours are sent.
   // glyphs: what the terminal can show of the PC character set.
-  explicit TerminalRenderer(bool trueColour = false, GlyphSet glyphs = GlyphSet::kUtf8)
-      : trueColour_(trueColour), glyphs_(glyphs) {}
+  explicit TerminalRenderer(ColourTier colours = ColourTier::kSixteen,
+                            GlyphSet glyphs = GlyphSet::kUtf8)
+      : colours_(colours), glyphs_(glyphs) {}
+
+  // The terminal's sequences that put its keypad in application mode and
+  // back (smkx and rmkx); sent with each full repaint and at the end.
+  void setKeypadMode(std::string on, std::string off) {
+    keypadOn_ = std::move(on);
+    keypadOff_ = std::move(off);
+  }
+  // The terminal takes a cursor colour (OSC 12) and its reset (OSC 112).
+  void setCursorColour(bool takesIt) { takesCursorColour_ = takesIt; }
 
   // The bytes that bring the terminal from what was last rendered to the
   // model now; empty when nothing changed. The first render, and the first
@@ -80,7 +106,7 @@ class TerminalRenderer {
 
   // The bytes for the end of the program: default colours, the cursor at the
   // model's cursor (from past the end of a row: the start of the next line),
-  // shown in the terminal's default shape.
+  // shown in the terminal's default shape and colour, the keypad as before.
   std::string restoreSequence(const Screen& screen) const;
   // The bytes for a way out by a signal or a stop: as restoreSequence, but
   // with the cursor at the start of a fresh line below the rows in use.
@@ -119,6 +145,10 @@ class TerminalRenderer {
   void takeOver(std::string& out);
   void replayScrolls(std::string& out, const Screen& screen);
   void appendRestoreShape(std::string& out) const;
+  // The colour parameters (38/48 for foreground/background) of a PC colour.
+  std::string colourParameter(int selector, int pcColour) const;
+  void appendCursorColour(std::string& out, const Screen& screen, int column);
+  void startFullRepaint(std::string& out);
   bool tooSmall() const { return visibleRows_ < kScreenRows || visibleColumns_ < kScreenColumns; }
   bool fits(int row, int column) const;
   void drawSizeNotice(std::string& out);
@@ -152,8 +182,14 @@ class TerminalRenderer {
   void moveTo(std::string& out, int row, int column);
   void showCursor(std::string& out, const Screen& screen);
 
-  bool trueColour_;
+  ColourTier colours_;
   GlyphSet glyphs_;
+  std::string keypadOn_;
+  std::string keypadOff_;
+  bool keypadSent_ = false;
+  bool takesCursorColour_ = false;
+  std::optional<int> cursorColour_;  // the PC colour last given the cursor
+  bool cursorColourChanged_ = false;
   bool fullRepaintDue_ = true;
   bool firstRender_ = true;
   std::size_t scrollsShown_ = 0;  // of the screen's scrolls over unwritten cells

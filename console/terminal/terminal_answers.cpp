@@ -1,9 +1,13 @@
 // The terminal's answers at the start: CPR (CSI row ; column R), DECRPSS for
 // the cursor shape (DCS 1 $ r Ps SP q ST, or DCS 0 $ r ST when it does not
-// know) and DA1 (CSI ? ... c).
+// know), DECRPSS for SGR (DCS 1 $ r Ps ... m ST, its colours with ";" or ":"
+// between their parts) and DA1 (CSI ? ... c).
 #include "console/terminal/terminal_answers.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <vector>
 
 namespace lbc {
 namespace {
@@ -46,6 +50,23 @@ bool takeCsiAnswer(std::string_view sequence, TerminalAnswers& answers) {
   return false;
 }
 
+// Whether an SGR report holds the probe's colour, 38;2;1;2;3 (or 38:2::1:2:3,
+// with the empty colour space of ITU T.416).
+bool holdsProbeColour(std::string_view parameters) {
+  std::vector<int> numbers;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= parameters.size(); ++i) {
+    if (i == parameters.size() || parameters[i] == ';' || parameters[i] == ':') {
+      if (const auto number = numberOf(parameters.substr(start, i - start))) {
+        numbers.push_back(*number);
+      }
+      start = i + 1;
+    }
+  }
+  static constexpr std::array kProbe = {38, 2, 1, 2, 3};
+  return std::search(numbers.begin(), numbers.end(), kProbe.begin(), kProbe.end()) != numbers.end();
+}
+
 }  // namespace
 
 TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
@@ -65,6 +86,8 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
         const std::string_view body = rest.substr(2, end - 2);
         if (body.starts_with("1$r") && body.ends_with(" q")) {
           answers.cursorShape = numberOf(body.substr(3, body.size() - 5));
+        } else if (body.starts_with("1$r") && body.ends_with("m")) {
+          answers.directColour = holdsProbeColour(body.substr(3, body.size() - 4));
         }
         i += end + 2;
         continue;

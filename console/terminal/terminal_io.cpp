@@ -4,8 +4,11 @@
 
 namespace lbc {
 
-TerminalDisplay::TerminalDisplay(Terminal& terminal, bool trueColour, GlyphSet glyphs)
-    : terminal_(terminal), renderer_(trueColour, glyphs) {
+TerminalDisplay::TerminalDisplay(Terminal& terminal, const TerminalProfile& profile,
+                                 ColourTier colours, GlyphSet glyphs)
+    : terminal_(terminal), renderer_(colours, glyphs) {
+  renderer_.setKeypadMode(profile.keypadOn, profile.keypadOff);
+  renderer_.setCursorColour(profile.cursorColour);
   takeSize();
 }
 
@@ -96,7 +99,7 @@ void TerminalKeySource::discardTypedAhead() {
     if (status == ReadStatus::kDisplay && repaint_) repaint_();
     bytes.clear();
   }
-  decoder_ = KeyDecoder{};
+  decoder_.discardPending();
 }
 
 void TerminalKeySource::waitForInput(Timeout timeout) {

@@ -12,6 +12,8 @@
 #include "console/keyboard/keys.h"
 #include "console/screen/display.h"
 #include "console/terminal/renderer.h"
+#include "console/terminal/terminal_profile.h"
+#include "console/terminal/window_title.h"
 #include "platform/clock.h"
 #include "platform/terminal.h"
 
@@ -19,7 +21,10 @@ namespace lbc {
 
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay(Terminal& terminal, bool trueColour, GlyphSet glyphs = GlyphSet::kUtf8);
+  // The colours as `colours`, the keypad mode and the cursor colour as
+  // `profile` says.
+  TerminalDisplay(Terminal& terminal, const TerminalProfile& profile, ColourTier colours,
+                  GlyphSet glyphs = GlyphSet::kUtf8);
   void present(const Screen& screen) override;
   void bell() override;
   // The last frame, then the terminal's own cursor back at the model's cursor.
@@ -30,12 +35,18 @@ class TerminalDisplay final : public Display {
   void setCursorShapeToRestore(std::optional<int> parameter) {
     renderer_.setCursorShapeToRestore(parameter);
   }
+  // Where showTitle goes; null (the default): the title is left alone.
+  void setWindowTitle(std::shared_ptr<WindowTitle> title) { title_ = std::move(title); }
+  void showTitle(std::string_view text) override {
+    if (title_) title_->show(text);
+  }
 
  private:
   void takeSize();
 
   Terminal& terminal_;
   TerminalRenderer renderer_;
+  std::shared_ptr<WindowTitle> title_;
 };
 
 // What a key source calls when its wait was cut short by a resize or a
@@ -45,9 +56,11 @@ using RepaintHook = std::function<void()>;
 // Keys typed on the terminal, decoded from the bytes it sends.
 class TerminalKeySource final : public KeySource {
  public:
-  // `clock` times the escape timeout (the system's clock but in tests).
-  TerminalKeySource(int fd, RepaintHook repaint, Clock& clock = systemClock())
-      : fd_(fd), repaint_(std::move(repaint)), clock_(clock) {}
+  // `clock` times the escape timeout (the system's clock but in tests);
+  // `terminalKeys`: the running terminal's own sequences for the decoder.
+  TerminalKeySource(int fd, RepaintHook repaint, Clock& clock = systemClock(),
+                    std::vector<ExtraKeySequence> terminalKeys = {})
+      : fd_(fd), repaint_(std::move(repaint)), clock_(clock), decoder_(std::move(terminalKeys)) {}
   std::optional<Key> nextKey(Timeout timeout) override;
   bool inputEnded() const override { return ended_; }
   bool redirected() const override { return false; }

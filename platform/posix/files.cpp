@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -229,14 +230,32 @@ std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into,
 
 std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
                                CallSite site) {
+  return writeRepeatedAt(offset, from, 1, site);
+}
+
+std::size_t PosixFile::writeRepeatedAt(std::int64_t offset, std::span<const std::uint8_t> piece,
+                                       std::size_t times, CallSite site) {
   beforeTransfer();
+  constexpr std::size_t kPiecesPerCall = 64;
+  const std::size_t total = piece.size() * times;
+  if (total == 0) return 0;
   std::size_t done = 0;
-  while (done < from.size()) {
+  while (done < total) {
+    // The rest of a copy cut short by the last call, then whole copies.
+    std::array<iovec, kPiecesPerCall> pieces{};
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    for (std::size_t from = done % piece.size(); count < kPiecesPerCall && done + bytes < total;
+         from = 0) {
+      const std::size_t length = std::min(piece.size() - from, total - done - bytes);
+      pieces[count++] = {const_cast<std::uint8_t*>(piece.data() + from), length};
+      bytes += length;
+    }
     const ssize_t moved =
         takeFault(PosixCall::kWrite)
             ? -1
-            : ::pwrite(descriptor_, from.data() + done, from.size() - done,
-                       static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            : ::pwritev(descriptor_, pieces.data(), static_cast<int>(count),
+                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (moved < 0) {
       if (interrupted(errno)) continue;
       if (isNoRoom(errno)) break;

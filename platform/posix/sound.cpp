@@ -17,7 +17,7 @@ constexpr const char* kAlsaLibrary = "libasound.so.2";
 Speaker& machineSpeaker() {
   static const std::unique_ptr<Speaker> speaker = []() -> std::unique_ptr<Speaker> {
     const char* setting = std::getenv("LOGBOOK_CONVERT_SOUND");
-    if (setting && std::string_view(setting) == "off") return nullptr;
+    if (setting && silencesSound(setting)) return nullptr;
     const char* library = std::getenv("LOGBOOK_CONVERT_SOUND_LIBRARY");
     return makeAlsaSpeaker(library && *library ? library : kAlsaLibrary);
   }();

@@ -5,11 +5,21 @@
 #include <langinfo.h>
 #include <term.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/locale_name.h"
+
 namespace lbc {
+namespace {
+
+bool validString(const char* value) {
+  return value != nullptr && value != reinterpret_cast<char*>(-1);
+}
+
+}  // namespace
 
 std::optional<std::string> whyTerminalCannotShowTheScreen(int fd) {
   const char* name = std::getenv("TERM");
@@ -30,7 +40,10 @@ std::optional<std::string> whyTerminalCannotShowTheScreen(int fd) {
 }
 
 bool localeTakesUtf8() {
-  std::setlocale(LC_CTYPE, "");
+  if (std::setlocale(LC_CTYPE, "") == nullptr) {
+    // Set but not installed here: the name says what the terminal takes.
+    return localeNameSaysUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  }
   const char* codeset = nl_langinfo(CODESET);
   const bool utf8 = codeset != nullptr &&
                     (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
@@ -49,6 +62,32 @@ bool terminalHasLineDrawing(int fd) {
                           std::strchr(pairs, 'q') != nullptr && std::strchr(pairs, 'x') != nullptr;
   del_curterm(cur_term);
   return drawsLines;
+}
+
+std::optional<TerminfoEntry> readTerminfoEntry(int fd, std::span<const std::string_view> strings,
+                                               std::span<const std::string_view> present) {
+  const char* name = std::getenv("TERM");
+  int error = 0;
+  if (name == nullptr || setupterm(name, fd, &error) != OK) return std::nullopt;
+  TerminfoEntry entry;
+  for (const std::string_view capability : strings) {
+    std::string id(capability);
+    if (const char* value = tigetstr(id.data()); validString(value)) {
+      entry.strings.emplace(std::move(id), value);
+    }
+  }
+  for (const std::string_view capability : present) {
+    std::string id(capability);
+    // tigetflag gives -1 for a name that is not a flag, tigetnum -2 for one
+    // that is not a number: an extended capability may be any of the three.
+    if (tigetflag(id.data()) > 0 || tigetnum(id.data()) >= 0 || validString(tigetstr(id.data()))) {
+      entry.present.insert(std::move(id));
+    }
+  }
+  char colours[] = "colors";
+  entry.colours = std::max(tigetnum(colours), 0);
+  del_curterm(cur_term);
+  return entry;
 }
 
 }  // namespace lbc

@@ -293,6 +293,17 @@ std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t
   return done;
 }
 
+std::size_t PosixFile::writeRepeatedAt(std::int64_t offset, std::span<const std::uint8_t> piece,
+                                       std::size_t times, CallSite site) {
+  std::size_t done = 0;
+  for (std::size_t copy = 0; copy < times; ++copy) {
+    const std::size_t moved = writeAt(offset + static_cast<std::int64_t>(done), piece, site);
+    done += moved;
+    if (moved < piece.size()) break;  // no more room
+  }
+  return done;
+}
+
 TransferOutcome PosixFile::tryReadNext(std::span<std::uint8_t> into) {
   TransferOutcome outcome;
   while (outcome.count < into.size()) {

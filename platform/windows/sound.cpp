@@ -2,7 +2,7 @@
 // the pitch the PC speaker's timer makes of its frequency, so the program
 // never waits for it. The console keeps the timing of tones; a tone replaced
 // or stopped while Beep sounds ends with that Beep, at most one tone late.
-// LOGBOOK_CONVERT_SOUND=off keeps the speaker silent.
+// LOGBOOK_CONVERT_SOUND=off (or 0, no, false) keeps the speaker silent.
 #include "platform/sound.h"
 
 #include <windows.h>
@@ -71,7 +71,7 @@ class BeepSpeaker final : public Speaker {
 
 Speaker& machineSpeaker() {
   const char* setting = std::getenv("LOGBOOK_CONVERT_SOUND");
-  if (setting && std::string_view(setting) == "off") return silentSpeaker();
+  if (setting && silencesSound(setting)) return silentSpeaker();
   static BeepSpeaker speaker;
   return speaker;
 }

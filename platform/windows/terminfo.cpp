@@ -11,4 +11,9 @@ bool localeTakesUtf8() { return true; }
 
 bool terminalHasLineDrawing(int) { return true; }
 
+std::optional<TerminfoEntry> readTerminfoEntry(int, std::span<const std::string_view>,
+                                               std::span<const std::string_view>) {
+  return std::nullopt;
+}
+
 }  // namespace lbc

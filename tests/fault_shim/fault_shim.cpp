@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -231,6 +232,13 @@ ssize_t write(int fd, const void* from, size_t count) {
 
 ssize_t pwrite(int fd, const void* from, size_t count, off_t offset) {
   REAL(pwrite);
+  const char* name = nameOf(fd);
+  if (name != nullptr && injected(kWrite, name)) return -1;
+  return real(fd, from, count, offset);
+}
+
+ssize_t pwritev(int fd, const struct iovec* from, int count, off_t offset) {
+  REAL(pwritev);
   const char* name = nameOf(fd);
   if (name != nullptr && injected(kWrite, name)) return -1;
   return real(fd, from, count, offset);

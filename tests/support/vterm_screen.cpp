@@ -44,7 +44,34 @@ std::string codePointText(char32_t codePoint) {
   return out;
 }
 
+// Whether `index` is an entry of 16-255 nearest to `expected`.
+bool nearestOf256(int index, Rgb expected) {
+  if (index < 16 || index > 255) return false;
+  const int distance = colourDistance(xtermPaletteColour(index), expected);
+  for (int other = 16; other < 256; ++other) {
+    if (colourDistance(xtermPaletteColour(other), expected) < distance) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+Rgb xtermPaletteColour(int index) {
+  if (index >= 232) {
+    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    return Rgb{grey, grey, grey};
+  }
+  static constexpr std::array<std::uint8_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
+  const int cube = index - 16;
+  return Rgb{kLevels[static_cast<std::size_t>(cube / 36)],
+             kLevels[static_cast<std::size_t>(cube / 6 % 6)],
+             kLevels[static_cast<std::size_t>(cube % 6)]};
+}
+
+int colourDistance(Rgb a, Rgb b) {
+  const auto square = [](int difference) { return difference * difference; };
+  return square(a.red - b.red) + square(a.green - b.green) + square(a.blue - b.blue);
+}
 
 struct VtermScreen::Callbacks {
   static VtermScreen& self(void* user) { return *static_cast<VtermScreen*>(user); }
@@ -85,7 +112,11 @@ struct VtermScreen::Callbacks {
 
   static void output(const char* bytes, std::size_t length, void* user) {
     VtermScreen& screen = self(user);
-    if (screen.answer_) screen.answer_(std::string_view(bytes, length));
+    if (screen.probed_) {
+      screen.probed_->append(bytes, length);
+    } else if (screen.answer_) {
+      screen.answer_(std::string_view(bytes, length));
+    }
   }
 
   static constexpr VTermScreenCallbacks kScreenCallbacks = {
@@ -132,6 +163,25 @@ void VtermScreen::resize(int rows, int columns) {
 
 void VtermScreen::setAnswerHandler(std::function<void(std::string_view)> handler) {
   answer_ = std::move(handler);
+}
+
+std::string VtermScreen::keyBytes(int key) const {
+  probed_.emplace();
+  vterm_keyboard_key(vterm_, static_cast<VTermKey>(key), VTERM_MOD_NONE);
+  std::string bytes = std::move(*probed_);
+  probed_.reset();
+  return bytes;
+}
+
+bool VtermScreen::applicationCursorKeys() const { return keyBytes(VTERM_KEY_UP) == "\x1bOA"; }
+
+bool VtermScreen::applicationKeypad() const { return keyBytes(VTERM_KEY_KP_0) == "\x1bOp"; }
+
+Rgb VtermScreen::paletteColour(int index) const {
+  VTermColor colour;
+  vterm_state_get_palette_color(state_, index, &colour);
+  vterm_screen_convert_color_to_rgb(screen_, &colour);
+  return Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
 }
 
 namespace {
@@ -253,6 +303,10 @@ std::string VtermScreen::differencesFrom(const Screen& model, ColourForm form,
     std::string problem;
     if (isDefault(shown)) {
       problem = "the terminal's default colour";
+    } else if (form == ColourForm::kPalette256) {
+      if (!VTERM_COLOR_IS_INDEXED(&shown) || !nearestOf256(shown.indexed.idx, expected)) {
+        problem = "not the nearest entry of the 256-colour palette to " + hexOf(expected);
+      }
     } else if (form == ColourForm::kIndexed && !VTERM_COLOR_IS_INDEXED(&shown)) {
       problem = "a 24-bit colour where a palette colour was expected";
     } else if (form == ColourForm::kTrueColour && !VTERM_COLOR_IS_RGB(&shown)) {

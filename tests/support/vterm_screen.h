@@ -25,7 +25,14 @@ enum class TerminalCursorShape { kBlock, kUnderline, kBarLeft };
 enum class ColourForm {
   kIndexed,     // SGR 30-37, 90-97, 40-47: the terminal's palette entries 0-15
   kTrueColour,  // 24-bit colour, the exact PC palette
+  kPalette256,  // entries 16-255 of the 256-colour palette, the nearest to the PC colour
 };
+
+// The colour of an entry (16-255) of xterm's 256-colour palette: the 6x6x6
+// cube of levels 0, 95, 135, 175, 215, 255, then 24 greys from 8 by 10.
+Rgb xtermPaletteColour(int index);
+// The squared distance of two colours' red, green and blue.
+int colourDistance(Rgb a, Rgb b);
 
 class VtermScreen {
  public:
@@ -72,6 +79,12 @@ class VtermScreen {
   int bellCount() const { return bellCount_; }
   // Rows pushed off the top into the scrollback.
   int scrolledOffRows() const { return scrolledOffRows_; }
+  // The keyboard's modes as the program left them, read from what the
+  // emulator's Up and keypad 0 keys would send (nothing reaches the program).
+  bool applicationCursorKeys() const;
+  bool applicationKeypad() const;
+  // An entry of the emulator's palette.
+  Rgb paletteColour(int index) const;
 
   // Every row, numbered, and the cursor: for failure messages.
   std::string dump() const;
@@ -84,6 +97,7 @@ class VtermScreen {
 
  private:
   struct Callbacks;
+  std::string keyBytes(int key) const;
 
   VTerm* vterm_;
   VTermState* state_;
@@ -97,6 +111,8 @@ class VtermScreen {
   int bellCount_ = 0;
   int scrolledOffRows_ = 0;
   std::function<void(std::string_view)> answer_;
+  // While a key is tried out, what the emulator sends is kept here instead.
+  mutable std::optional<std::string> probed_;
 };
 
 }  // namespace lbc::testing
