@@ -12,7 +12,7 @@ constexpr int kUsageErrorStatus = 2;
 // that comes with the .exe).
 #ifdef _WIN32
 constexpr std::string_view kUsage =
-    "Usage: logbook-convert [--help | --version]\n"
+    "Usage: logbook-convert [-c | --check | -h | --help | --version]\n"
     "\n"
     "Converts an Ospreywing flight logbook to the Version 2.6 unlimited format,\n"
     "showing each flight on the logbook form in a console window of 80x25 or more.\n"
@@ -21,8 +21,11 @@ constexpr std::string_view kUsage =
     "and PILOT.BLD in the current folder, replaces LOGBOOK.DAT and writes VELM.CFG.\n"
     "Back up that folder first, for example: xcopy Logbook Logbook-backup /e /i /k\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  -c, --check  read the three files, change nothing, and tell what a\n"
+    "               conversion would do: exit code 0 when it would succeed,\n"
+    "               1 when it would stop, with the reason\n"
+    "  -h, --help   show this text and exit\n"
+    "  --version    show the version and exit\n"
     "\n"
     "The keys, the exit codes and what to do when something goes wrong: README.txt,\n"
     "which comes with logbook-convert.exe\n";

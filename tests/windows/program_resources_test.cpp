@@ -101,14 +101,15 @@ TEST(ProgramVersion, IsTheProjectsVersion) {
 }
 
 // --help on Windows names a Windows way of backing up and the README.txt
-// that comes in the .zip, not a Unix shell's or the manual page.
+// that comes in the .zip, not a Unix shell's or the manual page, and the
+// same options as on Linux.
 TEST(ProgramHelp, IsWrittenForWindows) {
   const char* const arguments[] = {"--help"};
   const auto answer = answerCommandLine(arguments);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->exitStatus, 0);
-  for (const char* needed :
-       {"LOGBOOK.DAT", "current folder", "Back up", "xcopy", "README.txt", "console window"}) {
+  for (const char* needed : {"LOGBOOK.DAT", "current folder", "Back up", "xcopy", "README.txt",
+                             "console window", "--check", "-h, --help"}) {
     EXPECT_NE(answer->text.find(needed), std::string::npos) << needed;
   }
   for (const char* unix : {"~/", "cp -a", "man ", "terminal"}) {
