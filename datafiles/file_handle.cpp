@@ -17,6 +17,9 @@ void FileHandle::close(CallSite site) {
   if (file_ != nullptr) closeOpenFile(*file_, site);
 }
 
-void closeFile(FileHandle& file, CallSite site) { file.close(site); }
+bool isOpenInProgram(std::string_view name, CallSite site) {
+  FileIdentity identity;
+  return identifyFile(name, identity, site) && isOpenInProgram(identity);
+}
 
 }  // namespace lbc

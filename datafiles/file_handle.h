@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/failure.h"
+#include "core/failure.h"
 
 namespace lbc {
 
@@ -39,8 +39,5 @@ class FileHandle {
   OpenDataFile& openFileOrRaise(CallSite site) const;
   std::shared_ptr<OpenDataFile> file_;
 };
-
-// Closes one file of any kind.
-void closeFile(FileHandle& file, CallSite site = CallSite::current());
 
 }  // namespace lbc

@@ -10,10 +10,10 @@
 #include <new>
 #include <vector>
 
+#include "core/open_files.h"
 #include "datafiles/open_data_file.h"
 #include "datafiles/record_blocks.h"
 #include "platform/files.h"
-#include "platform/open_files.h"
 #include "platform/signals.h"
 
 namespace lbc {

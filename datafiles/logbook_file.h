@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "console/screen/text.h"
+#include "core/failure.h"
 #include "datafiles/file_handle.h"
-#include "platform/failure.h"
 
 namespace lbc {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/failure.h"
 #include "datafiles/logbook_file.h"
-#include "platform/failure.h"
 
 namespace lbc {
 

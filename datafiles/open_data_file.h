@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
+#include "core/failure.h"
+#include "core/open_files.h"
 #include "datafiles/file_handle.h"
-#include "platform/failure.h"
 #include "platform/files.h"
-#include "platform/open_files.h"
 
 namespace lbc {
 
@@ -28,7 +28,7 @@ class OpenDataFile : public OpenFile {
     raiseFatalError(errorNumber, site);
   }
 
-  PosixFile file;
+  SystemFile file;
 };
 
 // Opens `name` in `mode` as a file of `Kind` (made from `arguments`) and puts
@@ -46,5 +46,8 @@ std::shared_ptr<Kind> openDataFile(std::string_view name, OpenMode mode, CallSit
   addOpenFile(opened);
   return opened;
 }
+
+// Whether the file that `name` leads to is open in the program.
+bool isOpenInProgram(std::string_view name, CallSite site = CallSite::current());
 
 }  // namespace lbc

@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/failure.h"
+#include "core/failure.h"
 #include "platform/files.h"
 
 namespace lbc {
@@ -32,7 +32,7 @@ class RecordBlocks {
   static constexpr std::size_t kCopiesPerPiece = 86;          // 16,340 bytes ...
   static constexpr std::size_t kPiecesPerCall = 64;           // ... 64 times: 1,045,760 a call
 
-  RecordBlocks(PosixFile& file, std::size_t recordLength)
+  RecordBlocks(SystemFile& file, std::size_t recordLength)
       : file_(file), recordLength_(recordLength) {}
 
   // Fills `record` from `offset`, zero bytes past the end of the file; gives
@@ -57,7 +57,7 @@ class RecordBlocks {
   // it took them all; else the cut record is taken off where the file grew.
   bool settle(std::int64_t start, std::int64_t size, std::int64_t written, CallSite site);
 
-  PosixFile& file_;
+  SystemFile& file_;
   std::size_t recordLength_;
   std::int64_t writtenEnd_ = 0;  // how far whole writes have taken the file
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/screen/screen.h"
-#include "platform/failure.h"
+#include "core/failure.h"
 
 namespace lbc {
 

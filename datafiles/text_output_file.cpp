@@ -7,9 +7,9 @@
 #include <new>
 
 #include "console/numbers/number_text.h"
+#include "core/open_files.h"
 #include "datafiles/open_data_file.h"
 #include "platform/files.h"
-#include "platform/open_files.h"
 
 namespace lbc {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/screen/text.h"
+#include "core/failure.h"
 #include "datafiles/file_handle.h"
-#include "platform/failure.h"
 
 namespace lbc {
 
@@ -26,7 +26,8 @@ class TextOutputFile : public FileHandle {
 
   // The free-format text of `value` (sign place, digits, one blank), CR, LF.
   void writeNumberLine(float value, CallSite site = CallSite::current());
-  // Writes out the buffer, puts the file on stable storage and closes it.
+  // close() writes out the buffer, puts the file on stable storage and
+  // closes it.
 };
 
 // Opens the file for writing; once it is closed it holds exactly what was

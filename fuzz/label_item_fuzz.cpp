@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/open_files.h"
 #include "datafiles/label_file.h"
 #include "fuzz_support.h"
-#include "platform/open_files.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ std::vector<lbc::Text> allItems(std::size_t dataLength) {
     }
   }
   require(file.atEndOfData(), "the failed item leaves the file at its end of data");
-  lbc::closeFile(file);
+  file.close();
   return items;
 }
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "console/screen/screen.h"
+#include "core/open_files.h"
 #include "datafiles/screen_image.h"
 #include "fuzz_support.h"
-#include "platform/open_files.h"
 
 namespace {
 

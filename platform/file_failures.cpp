@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "platform/failure.h"
+#include "core/failure.h"
 
 namespace lbc {
 namespace {

@@ -1,9 +1,9 @@
-// Handing an open file from one PosixFile to another, the same on every system.
+// Handing an open file from one SystemFile to another, the same on every system.
 #include "platform/files.h"
 
 namespace lbc {
 
-PosixFile::PosixFile(PosixFile&& other) noexcept
+SystemFile::SystemFile(SystemFile&& other) noexcept
     : descriptor_(other.descriptor_),
       access_(other.access_),
       identity_(other.identity_),
@@ -12,7 +12,7 @@ PosixFile::PosixFile(PosixFile&& other) noexcept
   other.descriptor_ = -1;
 }
 
-PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
+SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
   if (this != &other) {
     releaseQuietly();
     descriptor_ = other.descriptor_;

@@ -12,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failure.h"
+#include "core/failure.h"
+#include "core/open_files.h"  // FileIdentity
 
 namespace lbc {
 
@@ -33,36 +34,29 @@ enum class OpenMode : std::uint8_t {
   kWriteReplace,
 };
 
-// Which file on disk a name leads to, so that the same file met under two
-// names is known to be one.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
 // Bytes moved by one call, and whether the system refused the transfer.
 struct TransferOutcome {
   std::size_t count = 0;
   bool refused = false;
 };
 
-// One open file descriptor. Move-only; released quietly when destroyed.
-class PosixFile {
+// One open file of the system (a descriptor; on Windows one over its
+// handle). Move-only; released quietly when destroyed.
+class SystemFile {
  public:
-  PosixFile() = default;
-  PosixFile(int descriptor, FileAccess access, FileIdentity identity, bool regular,
-            std::int64_t openedSize = 0)
+  SystemFile() = default;
+  SystemFile(int descriptor, FileAccess access, FileIdentity identity, bool regular,
+             std::int64_t openedSize = 0)
       : descriptor_(descriptor),
         access_(access),
         identity_(identity),
         regular_(regular),
         openedSize_(openedSize) {}
-  PosixFile(PosixFile&& other) noexcept;
-  PosixFile& operator=(PosixFile&& other) noexcept;
-  PosixFile(const PosixFile&) = delete;
-  PosixFile& operator=(const PosixFile&) = delete;
-  ~PosixFile() { releaseQuietly(); }
+  SystemFile(SystemFile&& other) noexcept;
+  SystemFile& operator=(SystemFile&& other) noexcept;
+  SystemFile(const SystemFile&) = delete;
+  SystemFile& operator=(const SystemFile&) = delete;
+  ~SystemFile() { releaseQuietly(); }
 
   bool isOpen() const { return descriptor_ >= 0; }
   FileAccess access() const { return access_; }
@@ -114,20 +108,20 @@ class PosixFile {
 // a closing whose earlier steps (writing out, syncing) may fail.
 class ReleaseOnExit {
  public:
-  explicit ReleaseOnExit(PosixFile& file) : file_(file) {}
+  explicit ReleaseOnExit(SystemFile& file) : file_(file) {}
   ReleaseOnExit(const ReleaseOnExit&) = delete;
   ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
   ~ReleaseOnExit() { file_.releaseQuietly(); }
 
  private:
-  PosixFile& file_;
+  SystemFile& file_;
 };
 
 // Opens `name` in the way `mode` says; raises the failure of that way of
 // opening when the system refuses. Only a regular file is opened: a folder,
 // a pipe, a device or a socket of that name is "Path/File access error",
 // found without waiting on it (a pipe with no writer never holds the open).
-PosixFile openFile(std::string_view name, OpenMode mode, CallSite site = CallSite::current());
+SystemFile openFile(std::string_view name, OpenMode mode, CallSite site = CallSite::current());
 
 // Name lookups. File names are not case-sensitive, so every lookup lists
 // the name's folder and every spelling of a name reaches the same entry. A
@@ -180,10 +174,11 @@ void respellFile(std::string_view name, std::string_view spelling,
 void syncCurrentFolder(CallSite site = CallSite::current());
 
 // -- fault seam for tests ----------------------------------------------------
-// The next `times` calls of the named kind fail with `errnoValue` instead of
-// reaching the system. One pending fault per kind; clearPosixFaults drops
-// them all.
-enum class PosixCall : std::uint8_t {
+// The next `times` calls of the named kind fail with `errorCode` instead of
+// reaching the system: the system's own code for the refusal (an errno value
+// on POSIX, a Windows error code on Windows). One pending fault per kind;
+// clearSystemFaults drops them all.
+enum class SystemCall : std::uint8_t {
   kOpen,
   kRead,
   kWrite,
@@ -192,11 +187,11 @@ enum class PosixCall : std::uint8_t {
   kClose,
   kUnlink,
   kRename,
-  kStat,  // stat, lstat and fstat
+  kStat,  // looking at an entry or an open file
   kList,  // opening and reading a folder's entries
   kCount,
 };
-void failNextPosixCall(PosixCall call, int errnoValue, int times = 1);
-void clearPosixFaults();
+void failNextSystemCall(SystemCall call, int errorCode, int times = 1);
+void clearSystemFaults();
 
 }  // namespace lbc

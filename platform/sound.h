@@ -5,11 +5,9 @@
 #include <chrono>
 #include <string_view>
 
-namespace lbc {
+#include "core/speaker_timer.h"
 
-// The clock of the PC speaker's timer: a tone's pitch is this divided by a
-// whole-number divisor, and its length counts steps of this clock.
-inline constexpr int kSpeakerTimerHertz = 1193180;
+namespace lbc {
 
 class Speaker {
  public:
@@ -27,9 +25,5 @@ Speaker& silentSpeaker();
 // libasound.so.2) when it and a sound device are there; silent when they are
 // not, or when LOGBOOK_CONVERT_SOUND silences it.
 Speaker& machineSpeaker();
-
-// Whether a LOGBOOK_CONVERT_SOUND setting silences the tones: off, 0, no or
-// false, in any case.
-bool silencesSound(std::string_view setting);
 
 }  // namespace lbc

@@ -181,7 +181,7 @@ TEST_F(Converter, AFailureInTheScanIsReportedOverTheLastRecordShown) {
       void present(const Screen& screen) override {
         if (atFault || screenText(screen, 6, 45, 8) != countCell) return;
         atFault = screen;
-        failNextPosixCall(PosixCall::kWrite, EIO, 1000);
+        failNextSystemCall(SystemCall::kWrite, EIO, 1000);
       }
       void bell() override {}
     } display;
@@ -190,7 +190,7 @@ TEST_F(Converter, AFailureInTheScanIsReportedOverTheLastRecordShown) {
         ConsolePorts{&display, nullptr, &answers.keyboard(), &clock, &silentSpeaker()}};
     EXPECT_EQ(errorOf([&] { runConverter(form); }), kDeviceIoError);
     const std::optional<Screen>& atFault = display.atFault;
-    clearPosixFaults();
+    clearSystemFaults();
     closeAllFiles();
 
     ASSERT_TRUE(atFault);

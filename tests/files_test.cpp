@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "core/open_files.h"
 #include "datafiles/label_file.h"
 #include "datafiles/logbook_file.h"
+#include "datafiles/open_data_file.h"
 #include "datafiles/text_output_file.h"
-#include "platform/open_files.h"
 #include "support/temp_folder_test.h"
 
 namespace lbc {
@@ -64,18 +65,18 @@ TEST_F(FilesTest, AFailingLookupIsAFailureNeverNotFound) {
   writeBytes("TEMP.DAT", "x");
   struct Case {
     const char* name;
-    PosixCall failing;
+    SystemCall failing;
     int errnoValue;
     int expected;
   };
   const Case cases[] = {
-      {"stat EIO", PosixCall::kStat, EIO, kDeviceIoError},
-      {"stat EACCES", PosixCall::kStat, EACCES, kPathFileAccessError},
-      {"stat ENOMEM", PosixCall::kStat, ENOMEM, kOutOfMemory},
-      {"listing EIO", PosixCall::kList, EIO, kDeviceIoError},
-      {"listing EACCES", PosixCall::kList, EACCES, kPathFileAccessError},
-      {"stat EINTR", PosixCall::kStat, EINTR, 0},
-      {"listing EINTR", PosixCall::kList, EINTR, 0},
+      {"stat EIO", SystemCall::kStat, EIO, kDeviceIoError},
+      {"stat EACCES", SystemCall::kStat, EACCES, kPathFileAccessError},
+      {"stat ENOMEM", SystemCall::kStat, ENOMEM, kOutOfMemory},
+      {"listing EIO", SystemCall::kList, EIO, kDeviceIoError},
+      {"listing EACCES", SystemCall::kList, EACCES, kPathFileAccessError},
+      {"stat EINTR", SystemCall::kStat, EINTR, 0},
+      {"listing EINTR", SystemCall::kList, EINTR, 0},
   };
   const std::function<void()> lookups[] = {
       [] { EXPECT_TRUE(fileExists("temp.dat")); },
@@ -88,12 +89,12 @@ TEST_F(FilesTest, AFailingLookupIsAFailureNeverNotFound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (std::size_t lookup = 0; lookup < std::size(lookups); ++lookup) {
-      if (c.failing == PosixCall::kStat && lookup == 2) continue;  // a listing only
+      if (c.failing == SystemCall::kStat && lookup == 2) continue;  // a listing only
       SCOPED_TRACE(lookup);
       // Twice for a listing: a cut opening is retried, then a cut reading.
-      failNextPosixCall(c.failing, c.errnoValue, c.failing == PosixCall::kList ? 2 : 1);
+      failNextSystemCall(c.failing, c.errnoValue, c.failing == SystemCall::kList ? 2 : 1);
       EXPECT_EQ(errorOf(lookups[lookup]), c.expected);
-      clearPosixFaults();
+      clearSystemFaults();
     }
   }
   EXPECT_EQ(readBytes("TEMP.DAT"), "x");
@@ -114,18 +115,18 @@ TEST_F(FilesTest, FileExistsFollowsCaseRuleAndPassesOverFolders) {
 TEST_F(FilesTest, EachRefusalOfTheSystemGivesItsFailure) {
   writeBytes("DATA.BIN", std::string(400, 'x'));
   const auto openIn = [](OpenMode mode) { return [mode] { openFile("DATA.BIN", mode); }; };
-  const auto onOpenFile = [](std::function<void(PosixFile&)> action) {
+  const auto onOpenFile = [](std::function<void(SystemFile&)> action) {
     return [action] {
-      PosixFile file = openFile("DATA.BIN", OpenMode::kUpdate);
+      SystemFile file = openFile("DATA.BIN", OpenMode::kUpdate);
       action(file);
     };
   };
   std::array<std::uint8_t, 190> record{};
-  const auto readAt = onOpenFile([&](PosixFile& file) { file.readAt(190, record); });
-  const auto writeAt = onOpenFile([&](PosixFile& file) { file.writeAt(0, record); });
-  const auto readNext = onOpenFile([&](PosixFile& file) { file.readNext(record); });
-  const auto sync = onOpenFile([](PosixFile& file) { file.sync(); });
-  const auto close = onOpenFile([](PosixFile& file) { file.close(); });
+  const auto readAt = onOpenFile([&](SystemFile& file) { file.readAt(190, record); });
+  const auto writeAt = onOpenFile([&](SystemFile& file) { file.writeAt(0, record); });
+  const auto readNext = onOpenFile([&](SystemFile& file) { file.readNext(record); });
+  const auto sync = onOpenFile([](SystemFile& file) { file.sync(); });
+  const auto close = onOpenFile([](SystemFile& file) { file.close(); });
   const auto remove = [] { removeFile("data.bin"); };
   const auto rename = [] { renameExistingFile("data.bin", "NEW.BIN"); };
   const auto replace = [] {
@@ -137,113 +138,117 @@ TEST_F(FilesTest, EachRefusalOfTheSystemGivesItsFailure) {
   struct Case {
     const char* what;
     std::function<void()> call;
-    PosixCall failing;
+    SystemCall failing;
     int errnoValue;
     int times;
     int expected;
   };
   const std::vector<Case> cases = {
       // Opening for records: read-write, then write-only, then read-only.
-      {"update ENOENT", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENOENT, 1,
+      {"update ENOENT", openIn(OpenMode::kUpdate), SystemCall::kOpen, ENOENT, 1,
        kPathFileAccessError},
-      {"update EACCES", openIn(OpenMode::kUpdate), PosixCall::kOpen, EACCES, 3,
+      {"update EACCES", openIn(OpenMode::kUpdate), SystemCall::kOpen, EACCES, 3,
        kPathFileAccessError},
-      {"update EPERM", openIn(OpenMode::kUpdate), PosixCall::kOpen, EPERM, 3, kPathFileAccessError},
-      {"update EISDIR", openIn(OpenMode::kUpdate), PosixCall::kOpen, EISDIR, 1,
+      {"update EPERM", openIn(OpenMode::kUpdate), SystemCall::kOpen, EPERM, 3,
        kPathFileAccessError},
-      {"update EROFS", openIn(OpenMode::kUpdate), PosixCall::kOpen, EROFS, 3, kPermissionDenied},
-      {"update ETXTBSY", openIn(OpenMode::kUpdate), PosixCall::kOpen, ETXTBSY, 3,
+      {"update EISDIR", openIn(OpenMode::kUpdate), SystemCall::kOpen, EISDIR, 1,
+       kPathFileAccessError},
+      {"update EROFS", openIn(OpenMode::kUpdate), SystemCall::kOpen, EROFS, 3, kPermissionDenied},
+      {"update ETXTBSY", openIn(OpenMode::kUpdate), SystemCall::kOpen, ETXTBSY, 3,
        kPermissionDenied},
-      {"update EAGAIN", openIn(OpenMode::kUpdate), PosixCall::kOpen, EAGAIN, 1, kPermissionDenied},
-      {"update EWOULDBLOCK", openIn(OpenMode::kUpdate), PosixCall::kOpen, EWOULDBLOCK, 1,
+      {"update EAGAIN", openIn(OpenMode::kUpdate), SystemCall::kOpen, EAGAIN, 1, kPermissionDenied},
+      {"update EWOULDBLOCK", openIn(OpenMode::kUpdate), SystemCall::kOpen, EWOULDBLOCK, 1,
        kPermissionDenied},
-      {"update EBUSY", openIn(OpenMode::kUpdate), PosixCall::kOpen, EBUSY, 1, kPermissionDenied},
-      {"update EMFILE", openIn(OpenMode::kUpdate), PosixCall::kOpen, EMFILE, 1, kTooManyFiles},
-      {"update ENFILE", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENFILE, 1, kTooManyFiles},
-      {"update ENOSPC", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENOSPC, 1, kTooManyFiles},
-      {"update ENAMETOOLONG", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENAMETOOLONG, 1,
+      {"update EBUSY", openIn(OpenMode::kUpdate), SystemCall::kOpen, EBUSY, 1, kPermissionDenied},
+      {"update EMFILE", openIn(OpenMode::kUpdate), SystemCall::kOpen, EMFILE, 1, kTooManyFiles},
+      {"update ENFILE", openIn(OpenMode::kUpdate), SystemCall::kOpen, ENFILE, 1, kTooManyFiles},
+      {"update ENOSPC", openIn(OpenMode::kUpdate), SystemCall::kOpen, ENOSPC, 1, kTooManyFiles},
+      {"update ENAMETOOLONG", openIn(OpenMode::kUpdate), SystemCall::kOpen, ENAMETOOLONG, 1,
        kBadFileName},
-      {"update EINVAL", openIn(OpenMode::kUpdate), PosixCall::kOpen, EINVAL, 1, kBadFileName},
-      {"update EIO", openIn(OpenMode::kUpdate), PosixCall::kOpen, EIO, 1, kDeviceIoError},
-      {"update ENXIO", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENXIO, 1, kDeviceUnavailable},
-      {"update ENODEV", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENODEV, 1, kDeviceUnavailable},
-      {"update ENOMEM", openIn(OpenMode::kUpdate), PosixCall::kOpen, ENOMEM, 1, kOutOfMemory},
-      {"create EACCES", openIn(OpenMode::kCreateEmpty), PosixCall::kOpen, EACCES, 2,
+      {"update EINVAL", openIn(OpenMode::kUpdate), SystemCall::kOpen, EINVAL, 1, kBadFileName},
+      {"update EIO", openIn(OpenMode::kUpdate), SystemCall::kOpen, EIO, 1, kDeviceIoError},
+      {"update ENXIO", openIn(OpenMode::kUpdate), SystemCall::kOpen, ENXIO, 1, kDeviceUnavailable},
+      {"update ENODEV", openIn(OpenMode::kUpdate), SystemCall::kOpen, ENODEV, 1,
+       kDeviceUnavailable},
+      {"update ENOMEM", openIn(OpenMode::kUpdate), SystemCall::kOpen, ENOMEM, 1, kOutOfMemory},
+      {"create EACCES", openIn(OpenMode::kCreateEmpty), SystemCall::kOpen, EACCES, 2,
        kPathFileAccessError},
-      {"create EDQUOT", openIn(OpenMode::kCreateEmpty), PosixCall::kOpen, EDQUOT, 1, kTooManyFiles},
+      {"create EDQUOT", openIn(OpenMode::kCreateEmpty), SystemCall::kOpen, EDQUOT, 1,
+       kTooManyFiles},
       // Opening to read: whatever no other row covers is "File not found".
-      {"read ENOENT", openIn(OpenMode::kReadExisting), PosixCall::kOpen, ENOENT, 1, kFileNotFound},
-      {"read EACCES", openIn(OpenMode::kReadExisting), PosixCall::kOpen, EACCES, 1,
+      {"read ENOENT", openIn(OpenMode::kReadExisting), SystemCall::kOpen, ENOENT, 1, kFileNotFound},
+      {"read EACCES", openIn(OpenMode::kReadExisting), SystemCall::kOpen, EACCES, 1,
        kPathFileAccessError},
-      {"read EMFILE", openIn(OpenMode::kReadExisting), PosixCall::kOpen, EMFILE, 1, kFileNotFound},
-      {"read ENFILE", openIn(OpenMode::kReadExisting), PosixCall::kOpen, ENFILE, 1, kFileNotFound},
-      {"read ELOOP", openIn(OpenMode::kReadExisting), PosixCall::kOpen, ELOOP, 1, kFileNotFound},
-      {"read EAGAIN", openIn(OpenMode::kReadExisting), PosixCall::kOpen, EAGAIN, 1,
+      {"read EMFILE", openIn(OpenMode::kReadExisting), SystemCall::kOpen, EMFILE, 1, kFileNotFound},
+      {"read ENFILE", openIn(OpenMode::kReadExisting), SystemCall::kOpen, ENFILE, 1, kFileNotFound},
+      {"read ELOOP", openIn(OpenMode::kReadExisting), SystemCall::kOpen, ELOOP, 1, kFileNotFound},
+      {"read EAGAIN", openIn(OpenMode::kReadExisting), SystemCall::kOpen, EAGAIN, 1,
        kPermissionDenied},
-      {"read ENAMETOOLONG", openIn(OpenMode::kReadExisting), PosixCall::kOpen, ENAMETOOLONG, 1,
+      {"read ENAMETOOLONG", openIn(OpenMode::kReadExisting), SystemCall::kOpen, ENAMETOOLONG, 1,
        kBadFileName},
-      {"read EIO", openIn(OpenMode::kReadExisting), PosixCall::kOpen, EIO, 1, kDeviceIoError},
+      {"read EIO", openIn(OpenMode::kReadExisting), SystemCall::kOpen, EIO, 1, kDeviceIoError},
       // Opening to write text.
-      {"write ENOENT", openIn(OpenMode::kWriteReplace), PosixCall::kOpen, ENOENT, 1,
+      {"write ENOENT", openIn(OpenMode::kWriteReplace), SystemCall::kOpen, ENOENT, 1,
        kPathFileAccessError},
-      {"write EACCES", openIn(OpenMode::kWriteReplace), PosixCall::kOpen, EACCES, 1,
+      {"write EACCES", openIn(OpenMode::kWriteReplace), SystemCall::kOpen, EACCES, 1,
        kPathFileAccessError},
-      {"write EMFILE", openIn(OpenMode::kWriteReplace), PosixCall::kOpen, EMFILE, 1, kTooManyFiles},
-      {"write EROFS", openIn(OpenMode::kWriteReplace), PosixCall::kOpen, EROFS, 1,
+      {"write EMFILE", openIn(OpenMode::kWriteReplace), SystemCall::kOpen, EMFILE, 1,
+       kTooManyFiles},
+      {"write EROFS", openIn(OpenMode::kWriteReplace), SystemCall::kOpen, EROFS, 1,
        kPermissionDenied},
       // Transfers.
-      {"pread EIO", readAt, PosixCall::kRead, EIO, 1, kDeviceIoError},
-      {"pread EBADF", readAt, PosixCall::kRead, EBADF, 1, kPathFileAccessError},
-      {"pread EAGAIN", readAt, PosixCall::kRead, EAGAIN, 1, kPermissionDenied},
-      {"pread EINVAL", readAt, PosixCall::kRead, EINVAL, 1, kBadRecordNumber},
-      {"pread ESPIPE", readAt, PosixCall::kRead, ESPIPE, 1, kBadRecordNumber},
-      {"pread EINTR", readAt, PosixCall::kRead, EINTR, 1, 0},
-      {"pwrite EIO", writeAt, PosixCall::kWrite, EIO, 1, kDeviceIoError},
-      {"pwrite EBADF", writeAt, PosixCall::kWrite, EBADF, 1, kPathFileAccessError},
-      {"pwrite EBUSY", writeAt, PosixCall::kWrite, EBUSY, 1, kPermissionDenied},
-      {"pwrite EINTR", writeAt, PosixCall::kWrite, EINTR, 1, 0},
-      {"read EINVAL", readNext, PosixCall::kRead, EINVAL, 1, kPathFileAccessError},
-      {"read EIO", readNext, PosixCall::kRead, EIO, 1, kDeviceIoError},
-      {"fsync EIO", sync, PosixCall::kSync, EIO, 1, kDeviceIoError},
-      {"fsync ENOSPC", sync, PosixCall::kSync, ENOSPC, 1, kDiskFull},
-      {"fsync EDQUOT", sync, PosixCall::kSync, EDQUOT, 1, kDiskFull},
-      {"close EIO", close, PosixCall::kClose, EIO, 1, kDeviceIoError},
-      {"close EBADF", close, PosixCall::kClose, EBADF, 1, kPathFileAccessError},
+      {"pread EIO", readAt, SystemCall::kRead, EIO, 1, kDeviceIoError},
+      {"pread EBADF", readAt, SystemCall::kRead, EBADF, 1, kPathFileAccessError},
+      {"pread EAGAIN", readAt, SystemCall::kRead, EAGAIN, 1, kPermissionDenied},
+      {"pread EINVAL", readAt, SystemCall::kRead, EINVAL, 1, kBadRecordNumber},
+      {"pread ESPIPE", readAt, SystemCall::kRead, ESPIPE, 1, kBadRecordNumber},
+      {"pread EINTR", readAt, SystemCall::kRead, EINTR, 1, 0},
+      {"pwrite EIO", writeAt, SystemCall::kWrite, EIO, 1, kDeviceIoError},
+      {"pwrite EBADF", writeAt, SystemCall::kWrite, EBADF, 1, kPathFileAccessError},
+      {"pwrite EBUSY", writeAt, SystemCall::kWrite, EBUSY, 1, kPermissionDenied},
+      {"pwrite EINTR", writeAt, SystemCall::kWrite, EINTR, 1, 0},
+      {"read EINVAL", readNext, SystemCall::kRead, EINVAL, 1, kPathFileAccessError},
+      {"read EIO", readNext, SystemCall::kRead, EIO, 1, kDeviceIoError},
+      {"fsync EIO", sync, SystemCall::kSync, EIO, 1, kDeviceIoError},
+      {"fsync ENOSPC", sync, SystemCall::kSync, ENOSPC, 1, kDiskFull},
+      {"fsync EDQUOT", sync, SystemCall::kSync, EDQUOT, 1, kDiskFull},
+      {"close EIO", close, SystemCall::kClose, EIO, 1, kDeviceIoError},
+      {"close EBADF", close, SystemCall::kClose, EBADF, 1, kPathFileAccessError},
       // Deleting and renaming.
-      {"unlink EACCES", remove, PosixCall::kUnlink, EACCES, 1, kPathFileAccessError},
-      {"unlink EPERM", remove, PosixCall::kUnlink, EPERM, 1, kPathFileAccessError},
-      {"unlink ENOENT", remove, PosixCall::kUnlink, ENOENT, 1, kFileNotFound},
-      {"unlink EBUSY", remove, PosixCall::kUnlink, EBUSY, 1, kPermissionDenied},
-      {"unlink EROFS", remove, PosixCall::kUnlink, EROFS, 1, kPermissionDenied},
-      {"unlink ENAMETOOLONG", remove, PosixCall::kUnlink, ENAMETOOLONG, 1, kBadFileName},
-      {"unlink EIO", remove, PosixCall::kUnlink, EIO, 1, kDeviceIoError},
-      {"rename EXDEV", rename, PosixCall::kRename, EXDEV, 1, kRenameAcrossDisks},
-      {"rename EACCES", rename, PosixCall::kRename, EACCES, 1, kFileAlreadyExists},
-      {"rename EPERM", rename, PosixCall::kRename, EPERM, 1, kFileAlreadyExists},
-      {"rename EEXIST", rename, PosixCall::kRename, EEXIST, 1, kFileAlreadyExists},
-      {"rename ENAMETOOLONG", rename, PosixCall::kRename, ENAMETOOLONG, 1, kBadFileName},
-      {"rename ENOSPC", rename, PosixCall::kRename, ENOSPC, 1, kIllegalFunctionCall},
-      {"rename EMLINK", rename, PosixCall::kRename, EMLINK, 1, kIllegalFunctionCall},
-      {"rename EROFS", rename, PosixCall::kRename, EROFS, 1, kPermissionDenied},
-      {"rename EIO", rename, PosixCall::kRename, EIO, 1, kDeviceIoError},
+      {"unlink EACCES", remove, SystemCall::kUnlink, EACCES, 1, kPathFileAccessError},
+      {"unlink EPERM", remove, SystemCall::kUnlink, EPERM, 1, kPathFileAccessError},
+      {"unlink ENOENT", remove, SystemCall::kUnlink, ENOENT, 1, kFileNotFound},
+      {"unlink EBUSY", remove, SystemCall::kUnlink, EBUSY, 1, kPermissionDenied},
+      {"unlink EROFS", remove, SystemCall::kUnlink, EROFS, 1, kPermissionDenied},
+      {"unlink ENAMETOOLONG", remove, SystemCall::kUnlink, ENAMETOOLONG, 1, kBadFileName},
+      {"unlink EIO", remove, SystemCall::kUnlink, EIO, 1, kDeviceIoError},
+      {"rename EXDEV", rename, SystemCall::kRename, EXDEV, 1, kRenameAcrossDisks},
+      {"rename EACCES", rename, SystemCall::kRename, EACCES, 1, kFileAlreadyExists},
+      {"rename EPERM", rename, SystemCall::kRename, EPERM, 1, kFileAlreadyExists},
+      {"rename EEXIST", rename, SystemCall::kRename, EEXIST, 1, kFileAlreadyExists},
+      {"rename ENAMETOOLONG", rename, SystemCall::kRename, ENAMETOOLONG, 1, kBadFileName},
+      {"rename ENOSPC", rename, SystemCall::kRename, ENOSPC, 1, kIllegalFunctionCall},
+      {"rename EMLINK", rename, SystemCall::kRename, EMLINK, 1, kIllegalFunctionCall},
+      {"rename EROFS", rename, SystemCall::kRename, EROFS, 1, kPermissionDenied},
+      {"rename EIO", rename, SystemCall::kRename, EIO, 1, kDeviceIoError},
       // A replacement stands for a delete and a rename: what the delete
       // would meet is reported as the delete reports it.
-      {"replace EACCES", replace, PosixCall::kRename, EACCES, 1, kPathFileAccessError},
-      {"replace EPERM", replace, PosixCall::kRename, EPERM, 1, kPathFileAccessError},
-      {"replace EBUSY", replace, PosixCall::kRename, EBUSY, 1, kPermissionDenied},
-      {"replace EROFS", replace, PosixCall::kRename, EROFS, 1, kPermissionDenied},
-      {"replace ENOENT", replace, PosixCall::kRename, ENOENT, 1, kFileNotFound},
-      {"replace EXDEV", replace, PosixCall::kRename, EXDEV, 1, kRenameAcrossDisks},
-      {"replace ENOSPC", replace, PosixCall::kRename, ENOSPC, 1, kIllegalFunctionCall},
-      {"replace EIO", replace, PosixCall::kRename, EIO, 1, kDeviceIoError},
-      {"folder fsync EIO", syncFolder, PosixCall::kSync, EIO, 1, kDeviceIoError},
-      {"folder fsync EINVAL", syncFolder, PosixCall::kSync, EINVAL, 1, 0},
+      {"replace EACCES", replace, SystemCall::kRename, EACCES, 1, kPathFileAccessError},
+      {"replace EPERM", replace, SystemCall::kRename, EPERM, 1, kPathFileAccessError},
+      {"replace EBUSY", replace, SystemCall::kRename, EBUSY, 1, kPermissionDenied},
+      {"replace EROFS", replace, SystemCall::kRename, EROFS, 1, kPermissionDenied},
+      {"replace ENOENT", replace, SystemCall::kRename, ENOENT, 1, kFileNotFound},
+      {"replace EXDEV", replace, SystemCall::kRename, EXDEV, 1, kRenameAcrossDisks},
+      {"replace ENOSPC", replace, SystemCall::kRename, ENOSPC, 1, kIllegalFunctionCall},
+      {"replace EIO", replace, SystemCall::kRename, EIO, 1, kDeviceIoError},
+      {"folder fsync EIO", syncFolder, SystemCall::kSync, EIO, 1, kDeviceIoError},
+      {"folder fsync EINVAL", syncFolder, SystemCall::kSync, EINVAL, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    failNextPosixCall(c.failing, c.errnoValue, c.times);
+    failNextSystemCall(c.failing, c.errnoValue, c.times);
     EXPECT_EQ(errorOf(c.call), c.expected);
-    clearPosixFaults();
+    clearSystemFaults();
   }
   EXPECT_TRUE(exists("DATA.BIN"));  // every delete, rename and replacement above was refused
   EXPECT_EQ(readBytes("TARGET.BIN"), "target");
@@ -251,12 +256,12 @@ TEST_F(FilesTest, EachRefusalOfTheSystemGivesItsFailure) {
 }
 
 TEST_F(FilesTest, ShortWritesForWantOfRoomAreCountedNotRaised) {
-  PosixFile file = openFile("DATA.BIN", OpenMode::kCreateEmpty);
+  SystemFile file = openFile("DATA.BIN", OpenMode::kCreateEmpty);
   const std::array<std::uint8_t, 10> bytes{};
   for (const int err : {ENOSPC, EDQUOT, EFBIG}) {
-    failNextPosixCall(PosixCall::kWrite, err);
+    failNextSystemCall(SystemCall::kWrite, err);
     EXPECT_EQ(file.writeAt(0, bytes), 0u);
-    failNextPosixCall(PosixCall::kWrite, err);
+    failNextSystemCall(SystemCall::kWrite, err);
     EXPECT_EQ(file.writeNext(bytes), 0u);
   }
   EXPECT_EQ(file.writeAt(0, bytes), 10u);
@@ -364,7 +369,7 @@ TEST_F(FilesTest, ClosingTheFirstOpenFileReleasesItBeforeItsFailure) {
   LogbookFile first = createLogbookFile("A.DAT");
   first.writeRecord(1);
   LogbookFile second = openLogbookFile("B.DAT");
-  failNextPosixCall(PosixCall::kSync, EIO);
+  failNextSystemCall(SystemCall::kSync, EIO);
   EXPECT_EQ(errorOf([] { closeFirstOpenFile(); }), kDeviceIoError);
   EXPECT_FALSE(first.isOpen());
   EXPECT_TRUE(second.isOpen());

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/open_files.h"
 #include "platform/files.h"
-#include "platform/open_files.h"
 #include "support/temp_folder_test.h"
 
 namespace lbc {
@@ -184,7 +184,7 @@ TEST_F(LabelFileTest, ARefusedReadGivesItsFailure) {
            {EAGAIN, kPermissionDenied}, {EBADF, kPathFileAccessError}, {EIO, kDeviceIoError}}) {
     SCOPED_TRACE(err);
     TextInputFile file = openTextInput("CUSTOM.LOG");
-    failNextPosixCall(PosixCall::kRead, err);
+    failNextSystemCall(SystemCall::kRead, err);
     EXPECT_EQ(errorOf([&] { file.atEndOfData(); }), expected);
     file.close();
   }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/open_files.h"
 #include "datafiles/text_output_file.h"
 #include "platform/files.h"
-#include "platform/open_files.h"
 #include "support/temp_folder_test.h"
 
 namespace lbc {
@@ -267,14 +267,14 @@ TEST_F(LogbookFileTest, RecordNumbersOutOfRangeAreBadRecordNumber) {
 
 TEST_F(LogbookFileTest, RefusedReadWriteAccessFallsBackToWriteOnlyThenReadOnly) {
   writeBytes("LOGBOOK.DAT", pattern(190));
-  failNextPosixCall(PosixCall::kOpen, EACCES);
+  failNextSystemCall(SystemCall::kOpen, EACCES);
   LogbookFile writeOnly = openLogbookFile("LOGBOOK.DAT");
   EXPECT_EQ(errorOf([&] { writeOnly.readRecord(1); }), kPathFileAccessError);
   writeOnly.setField(1, "E");
   writeOnly.writeRecord(2);
   writeOnly.close();
 
-  failNextPosixCall(PosixCall::kOpen, EPERM, 2);
+  failNextSystemCall(SystemCall::kOpen, EPERM, 2);
   LogbookFile readOnly = openLogbookFile("LOGBOOK.DAT");
   EXPECT_EQ(readOnly.readRecord(2), 190u);
   EXPECT_EQ(readOnly.getField(1), "E");
@@ -286,7 +286,7 @@ TEST_F(LogbookFileTest, DiskFullClosesTheFileBeforeTheReport) {
   LogbookFile file = createLogbookFile("temp.DAT");
   file.writeRecord(1);
   file.flushWrites();
-  failNextPosixCall(PosixCall::kWrite, ENOSPC);
+  failNextSystemCall(SystemCall::kWrite, ENOSPC);
   file.writeRecord(2);
   EXPECT_EQ(errorOf([&] { file.flushWrites(); }), kDiskFull);
   EXPECT_FALSE(file.isOpen());
@@ -299,41 +299,41 @@ TEST_F(LogbookFileTest, DiskFullClosesTheFileBeforeTheReport) {
 TEST_F(LogbookFileTest, ADiskFaultReleasesTheFileBeforeTheReport) {
   struct Case {
     const char* name;
-    PosixCall failing;
+    SystemCall failing;
     int errnoValue;
     int expected;
   };
-  for (const Case& c : {Case{"write fault", PosixCall::kWrite, EIO, kDeviceIoError},
-                        Case{"read fault", PosixCall::kRead, EIO, kDeviceIoError},
-                        Case{"locked", PosixCall::kWrite, EAGAIN, kPermissionDenied}}) {
+  for (const Case& c : {Case{"write fault", SystemCall::kWrite, EIO, kDeviceIoError},
+                        Case{"read fault", SystemCall::kRead, EIO, kDeviceIoError},
+                        Case{"locked", SystemCall::kWrite, EAGAIN, kPermissionDenied}}) {
     SCOPED_TRACE(c.name);
     LogbookFile file = createLogbookFile("temp.DAT");
     file.writeRecord(1);
     file.flushWrites();
-    failNextPosixCall(c.failing, c.errnoValue);
+    failNextSystemCall(c.failing, c.errnoValue);
     EXPECT_EQ(errorOf([&] {
-                if (c.failing == PosixCall::kRead) file.readRecord(1);
+                if (c.failing == SystemCall::kRead) file.readRecord(1);
                 file.writeRecord(2);
                 file.flushWrites();
               }),
               c.expected);
     EXPECT_FALSE(file.isOpen());
-    failNextPosixCall(PosixCall::kSync, EIO);  // the same fault, still there
+    failNextSystemCall(SystemCall::kSync, EIO);  // the same fault, still there
     EXPECT_EQ(errorOf([] { closeAllFiles(); }), 0);
-    clearPosixFaults();
+    clearSystemFaults();
   }
 }
 
 TEST_F(LogbookFileTest, AWrittenFileIsSyncedWhenClosedAndAReadOneIsNot) {
   LogbookFile read = openLogbookFile("LOGBOOK.DAT");
   read.readRecord(1);
-  failNextPosixCall(PosixCall::kSync, EIO);
+  failNextSystemCall(SystemCall::kSync, EIO);
   EXPECT_EQ(errorOf([&] { read.close(); }), 0);
-  clearPosixFaults();
+  clearSystemFaults();
 
   LogbookFile written = createLogbookFile("temp.DAT");
   written.writeRecord(1);
-  failNextPosixCall(PosixCall::kSync, EIO);
+  failNextSystemCall(SystemCall::kSync, EIO);
   EXPECT_EQ(errorOf([&] { written.close(); }), kDeviceIoError);
   EXPECT_FALSE(written.isOpen());
   EXPECT_EQ(errorOf([&] { written.close(); }), 0);  // closing a closed file does nothing
@@ -344,20 +344,20 @@ TEST_F(LogbookFileTest, AWrittenFileIsSyncedWhenClosedAndAReadOneIsNot) {
 TEST_F(LogbookFileTest, AFileClosedForReopeningIsSyncedByItsNextClose) {
   LogbookFile file = createLogbookFile("temp.DAT");
   file.writeRecord(1);
-  failNextPosixCall(PosixCall::kSync, EIO);
+  failNextSystemCall(SystemCall::kSync, EIO);
   EXPECT_EQ(errorOf([&] { file.closeForReopening(); }), 0);
-  clearPosixFaults();
+  clearSystemFaults();
 
   file = openLogbookFile("TEMP.DAT");
   file.readRecord(1);
-  failNextPosixCall(PosixCall::kSync, EIO);
+  failNextSystemCall(SystemCall::kSync, EIO);
   EXPECT_EQ(errorOf([&] { file.close(); }), kDeviceIoError);
-  clearPosixFaults();
+  clearSystemFaults();
 
   file = openLogbookFile("temp.DAT");  // the sync owed was made
-  failNextPosixCall(PosixCall::kSync, EIO);
+  failNextSystemCall(SystemCall::kSync, EIO);
   EXPECT_EQ(errorOf([&] { file.close(); }), 0);
-  clearPosixFaults();
+  clearSystemFaults();
 }
 
 TEST_F(LogbookFileTest, ReadOnlyOpeningNeverCreates) {
@@ -380,7 +380,7 @@ TEST_F(LogbookFileTest, CloseAllFilesClosesEveryKindAndWritesTextOut) {
   EXPECT_FALSE(scratch.isOpen());
   EXPECT_FALSE(capacity.isOpen());
   EXPECT_EQ(readBytes("VELM.CFG"), " 10000 \r\n");
-  closeFile(logbook);  // not open: nothing happens
+  logbook.close();  // not open: nothing happens
 }
 
 TEST_F(LogbookFileTest, DeleteAndRenameReplaceTheLogbook) {

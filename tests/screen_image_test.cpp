@@ -133,16 +133,16 @@ TEST_F(ScreenImageTest, OpeningAndReadingFail) {
   Screen screen;
   EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "PILOT.BLD"); }), kFileNotFound);
   EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "nofolder/PILOT.BLD"); }), kPathNotFound);
-  failNextPosixCall(PosixCall::kOpen, EAGAIN);
+  failNextSystemCall(SystemCall::kOpen, EAGAIN);
   EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "PILOT.BLD"); }), kPermissionDenied);
-  failNextPosixCall(PosixCall::kOpen, EMFILE);
+  failNextSystemCall(SystemCall::kOpen, EMFILE);
   EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "PILOT.BLD"); }), kFileNotFound);
   std::filesystem::create_directory("PILOT.BLD");
   EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "PILOT.BLD"); }), kPathFileAccessError);
   std::filesystem::remove("PILOT.BLD");
 
   writeBytes("PILOT.BLD", imageFile(0xB800, 0, 2, "AB"));
-  failNextPosixCall(PosixCall::kRead, EIO);
+  failNextSystemCall(SystemCall::kRead, EIO);
   EXPECT_EQ(errorOf([&] { loadScreenImage(screen, "PILOT.BLD"); }), kBadFileMode);
   EXPECT_EQ(videoBytes(screen), videoBytes(Screen{}));
 }

@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/sound_setting.h"
+#include "core/square_wave.h"
 #include "platform/posix/alsa_speaker.h"
-#include "platform/square_wave.h"
 #include "support/logbook_records.h"
 #include "support/program_run.h"
 
@@ -72,11 +74,30 @@ TEST(SquareWave, SilenceAndPitchesAboveTheTimer) {
   }
 }
 
+// The threads of this process, as the system counts them.
+int threadCount() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+// Without its library the speaker still takes every call in any order, and
+// once it is gone so is its worker thread, with a tone still due.
 TEST(AlsaSpeaker, WithoutItsLibraryTakesEveryOrderAndEndsCleanly) {
-  const auto speaker = makeAlsaSpeaker("liblbc-no-such-sound-library.so.2");
+  const int before = threadCount();
+  ASSERT_GT(before, 0);
+  auto speaker = makeAlsaSpeaker("liblbc-no-such-sound-library.so.2");
+  ASSERT_NE(speaker, nullptr);
   speaker->startTone(600, 27ms);
   speaker->stopTone();
+  speaker->stopTone();
   speaker->startTone(600, 113ms);
+  speaker->startTone(0, 5ms);
+  speaker->startTone(600, 10s);
+  speaker.reset();
+  EXPECT_EQ(threadCount(), before);
 }
 
 using Environment = std::vector<std::pair<std::string, std::string>>;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/open_files.h"
 #include "datafiles/logbook_file.h"
 #include "platform/files.h"
-#include "platform/open_files.h"
 #include "support/temp_folder_test.h"
 
 namespace lbc {
@@ -74,7 +74,7 @@ TEST_F(TextOutputFileTest, OpeningFails) {
   EXPECT_EQ(readBytes("READONLY.CFG"), "keep");
   EXPECT_EQ(errorOf([] { openTextOutput("nofolder/VELM.CFG"); }), kPathNotFound);
   EXPECT_EQ(errorOf([] { openTextOutput(""); }), kBadFileName);
-  failNextPosixCall(PosixCall::kOpen, EMFILE);
+  failNextSystemCall(SystemCall::kOpen, EMFILE);
   EXPECT_EQ(errorOf([] { openTextOutput("VELM.CFG"); }), kTooManyFiles);
 
   TextOutputFile first = openTextOutput("VELM.CFG");
@@ -86,35 +86,35 @@ TEST_F(TextOutputFileTest, OpeningFails) {
 TEST_F(TextOutputFileTest, WritingOutFails) {
   struct Case {
     const char* what;
-    PosixCall failing;
+    SystemCall failing;
     int errnoValue;
     int expected;
   };
   const std::vector<Case> cases = {
-      {"no room", PosixCall::kWrite, ENOSPC, kDiskFull},
-      {"quota", PosixCall::kWrite, EDQUOT, kDiskFull},
-      {"locked", PosixCall::kWrite, EAGAIN, kPermissionDenied},
-      {"refused", PosixCall::kWrite, EBADF, kPathFileAccessError},
-      {"truncate refused", PosixCall::kTruncate, EPERM, kPathFileAccessError},
-      {"sync fault", PosixCall::kSync, EIO, kDeviceIoError},
-      {"close refused", PosixCall::kClose, EBADF, kPathFileAccessError},
+      {"no room", SystemCall::kWrite, ENOSPC, kDiskFull},
+      {"quota", SystemCall::kWrite, EDQUOT, kDiskFull},
+      {"locked", SystemCall::kWrite, EAGAIN, kPermissionDenied},
+      {"refused", SystemCall::kWrite, EBADF, kPathFileAccessError},
+      {"truncate refused", SystemCall::kTruncate, EPERM, kPathFileAccessError},
+      {"sync fault", SystemCall::kSync, EIO, kDeviceIoError},
+      {"close refused", SystemCall::kClose, EBADF, kPathFileAccessError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TextOutputFile file = openTextOutput("VELM.CFG");
     file.writeNumberLine(10000);
-    failNextPosixCall(c.failing, c.errnoValue);
+    failNextSystemCall(c.failing, c.errnoValue);
     EXPECT_EQ(errorOf([&] { file.close(); }), c.expected);
     EXPECT_FALSE(file.isOpen());  // released before the report
     EXPECT_FALSE(anyOpenFile());
-    clearPosixFaults();
+    clearSystemFaults();
   }
 }
 
 TEST_F(TextOutputFileTest, DiskFullWhenTheFullBufferIsPassedClosesTheFile) {
   TextOutputFile file = openTextOutput("VELM.CFG");
   for (int line = 0; line < 56; ++line) file.writeNumberLine(10000);  // 504 bytes
-  failNextPosixCall(PosixCall::kWrite, ENOSPC);
+  failNextSystemCall(SystemCall::kWrite, ENOSPC);
   EXPECT_EQ(errorOf([&] { file.writeNumberLine(10000); }), kDiskFull);
   EXPECT_FALSE(anyOpenFile());
   EXPECT_EQ(readBytes("VELM.CFG"), "");

@@ -20,7 +20,7 @@
 #include "console/terminal/terminal_answers.h"
 #include "console/terminal/terminal_io.h"
 #include "console/terminal/terminal_profile.h"
-#include "platform/open_files.h"
+#include "core/open_files.h"
 #include "platform/restore.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"

@@ -17,24 +17,6 @@ constexpr int kBackspaceCharacter = 8;
 // Longer than every sequence of the table; a longer one is unknown.
 constexpr std::size_t kLongestSequence = 16;
 
-// PC scan codes that only the decoder gives (the editor ignores them).
-namespace more_scan {
-constexpr int kCenter = 76;  // keypad 5 without Num Lock
-constexpr int kCtrlUp = 141;
-constexpr int kCtrlCenter = 143;
-constexpr int kCtrlDown = 145;
-constexpr int kAltHome = 151;
-constexpr int kAltUp = 152;
-constexpr int kAltPageUp = 153;
-constexpr int kAltLeft = 155;
-constexpr int kAltRight = 157;
-constexpr int kAltEnd = 159;
-constexpr int kAltDown = 160;
-constexpr int kAltPageDown = 161;
-constexpr int kAltInsert = 162;
-constexpr int kAltDelete = 163;
-}  // namespace more_scan
-
 // A key as it comes with no modifier, with Shift, with Ctrl and with Alt.
 struct KeyForms {
   Key plain;
@@ -77,18 +59,17 @@ constexpr KeyForms keypadCharacter(char character) {
 }
 
 namespace forms {
-using namespace more_scan;
-constexpr KeyForms kUp = cursorKey(scan::kUp, kCtrlUp, kAltUp);
-constexpr KeyForms kDown = cursorKey(scan::kDown, kCtrlDown, kAltDown);
-constexpr KeyForms kLeft = cursorKey(scan::kLeft, scan::kCtrlLeft, kAltLeft);
-constexpr KeyForms kRight = cursorKey(scan::kRight, scan::kCtrlRight, kAltRight);
-constexpr KeyForms kHome = cursorKey(scan::kHome, scan::kCtrlHome, kAltHome);
-constexpr KeyForms kEnd = cursorKey(scan::kEnd, scan::kCtrlEnd, kAltEnd);
-constexpr KeyForms kPageUp = cursorKey(scan::kPageUp, scan::kCtrlPageUp, kAltPageUp);
-constexpr KeyForms kPageDown = cursorKey(scan::kPageDown, scan::kCtrlPageDown, kAltPageDown);
-constexpr KeyForms kInsert = cursorKey(scan::kInsert, scan::kCtrlInsert, kAltInsert);
-constexpr KeyForms kDelete = cursorKey(scan::kDelete, scan::kCtrlDelete, kAltDelete);
-constexpr KeyForms kCenter = cursorKey(more_scan::kCenter, kCtrlCenter, more_scan::kCenter);
+constexpr KeyForms kUp = cursorKey(scan::kUp, scan::kCtrlUp, scan::kAltUp);
+constexpr KeyForms kDown = cursorKey(scan::kDown, scan::kCtrlDown, scan::kAltDown);
+constexpr KeyForms kLeft = cursorKey(scan::kLeft, scan::kCtrlLeft, scan::kAltLeft);
+constexpr KeyForms kRight = cursorKey(scan::kRight, scan::kCtrlRight, scan::kAltRight);
+constexpr KeyForms kHome = cursorKey(scan::kHome, scan::kCtrlHome, scan::kAltHome);
+constexpr KeyForms kEnd = cursorKey(scan::kEnd, scan::kCtrlEnd, scan::kAltEnd);
+constexpr KeyForms kPageUp = cursorKey(scan::kPageUp, scan::kCtrlPageUp, scan::kAltPageUp);
+constexpr KeyForms kPageDown = cursorKey(scan::kPageDown, scan::kCtrlPageDown, scan::kAltPageDown);
+constexpr KeyForms kInsert = cursorKey(scan::kInsert, scan::kCtrlInsert, scan::kAltInsert);
+constexpr KeyForms kDelete = cursorKey(scan::kDelete, scan::kCtrlDelete, scan::kAltDelete);
+constexpr KeyForms kCenter = cursorKey(scan::kCenter, scan::kCtrlCenter, scan::kCenter);
 constexpr KeyForms kShiftTab = cursorKey(scan::kShiftTab, scan::kShiftTab, scan::kShiftTab);
 }  // namespace forms
 

@@ -63,6 +63,22 @@ inline constexpr int kAltF12 = 140;
 inline constexpr int kCtrlPageUp = 132;
 inline constexpr int kCtrlInsert = 146;
 inline constexpr int kCtrlDelete = 147;
+// Keys that the line editor ignores, which the terminal's and the console's
+// keys still give as the PC does.
+inline constexpr int kCenter = 76;  // keypad 5 without Num Lock
+inline constexpr int kCtrlUp = 141;
+inline constexpr int kCtrlCenter = 143;
+inline constexpr int kCtrlDown = 145;
+inline constexpr int kAltHome = 151;
+inline constexpr int kAltUp = 152;
+inline constexpr int kAltPageUp = 153;
+inline constexpr int kAltLeft = 155;
+inline constexpr int kAltRight = 157;
+inline constexpr int kAltEnd = 159;
+inline constexpr int kAltDown = 160;
+inline constexpr int kAltPageDown = 161;
+inline constexpr int kAltInsert = 162;
+inline constexpr int kAltDelete = 163;
 }  // namespace scan
 
 class KeySource {

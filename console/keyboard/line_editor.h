@@ -6,7 +6,7 @@
 #include "console/keyboard/keys.h"
 #include "console/screen/text.h"
 #include "console/screen/text_console.h"
-#include "platform/failure.h"
+#include "core/failure.h"
 
 namespace lbc {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "console/screen/text.h"
-#include "platform/failure.h"
+#include "core/failure.h"
 
 namespace lbc {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/failure.h"
+#include "core/failure.h"
 
 namespace lbc {
 

@@ -11,8 +11,8 @@
 #include "console/screen/display.h"
 #include "console/screen/screen.h"
 #include "console/screen/text.h"
+#include "core/failure.h"
 #include "platform/clock.h"
-#include "platform/failure.h"
 #include "platform/sound.h"
 
 namespace lbc {

@@ -4,6 +4,7 @@
 
 #include "console/keyboard/key_decoder.h"
 #include "console/screen/pc_charset.h"
+#include "console/terminal/key_deadline.h"
 
 namespace lbc {
 namespace {
@@ -39,16 +40,16 @@ constexpr std::array kMakeCodes = std::to_array<MakeCodeForms>({
     functionKey(87, scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11),
     functionKey(88, scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12),
     cursorKey(scan::kHome, scan::kCtrlHome),
-    cursorKey(scan::kUp, 141),
+    cursorKey(scan::kUp, scan::kCtrlUp),
     cursorKey(scan::kPageUp, scan::kCtrlPageUp),
     cursorKey(scan::kLeft, scan::kCtrlLeft),
-    cursorKey(76, 143),  // keypad 5 without Num Lock
+    cursorKey(scan::kCenter, scan::kCtrlCenter),
     cursorKey(scan::kRight, scan::kCtrlRight),
     cursorKey(scan::kEnd, scan::kCtrlEnd),
-    cursorKey(scan::kDown, 145),
+    cursorKey(scan::kDown, scan::kCtrlDown),
     cursorKey(scan::kPageDown, scan::kCtrlPageDown),
-    cursorKey(scan::kInsert, 146),
-    cursorKey(scan::kDelete, 147),
+    cursorKey(scan::kInsert, scan::kCtrlInsert),
+    cursorKey(scan::kDelete, scan::kCtrlDelete),
 });
 
 // The make codes of the letter rows and of the digit row, which Alt turns
@@ -136,16 +137,10 @@ bool KeyEventSource::read(Timeout timeout) {
 }
 
 std::optional<Key> KeyEventSource::nextKey(Timeout timeout) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+  const KeyDeadline deadline(clock_, timeout);
   while (keys_.empty() && !ended_) {
-    Timeout wait;
-    if (timeout) {
-      wait = std::chrono::ceil<std::chrono::milliseconds>(
-          std::max(deadline - Clock::now(), Clock::duration::zero()));
-    }
-    read(wait);
-    if (keys_.empty() && timeout && Clock::now() >= deadline) return std::nullopt;
+    read(deadline.left());
+    if (keys_.empty() && deadline.passed()) return std::nullopt;
   }
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();

@@ -10,6 +10,7 @@
 
 #include "console/keyboard/keys.h"
 #include "console/terminal/terminal_io.h"
+#include "platform/clock.h"
 #include "platform/terminal.h"
 
 namespace lbc {
@@ -33,7 +34,8 @@ class KeyEventDecoder {
 
 class KeyEventSource final : public KeySource {
  public:
-  KeyEventSource(int fd, RepaintHook repaint) : fd_(fd), repaint_(std::move(repaint)) {}
+  KeyEventSource(int fd, RepaintHook repaint, Clock& clock = systemClock())
+      : fd_(fd), repaint_(std::move(repaint)), clock_(clock) {}
   std::optional<Key> nextKey(Timeout timeout) override;
   bool inputEnded() const override { return ended_; }
   bool redirected() const override { return false; }
@@ -46,6 +48,7 @@ class KeyEventSource final : public KeySource {
 
   int fd_;
   RepaintHook repaint_;
+  Clock& clock_;
   KeyEventDecoder decoder_;
   std::deque<Key> keys_;
   bool ended_ = false;

@@ -1,5 +1,6 @@
 #include "console/terminal/terminal_io.h"
 
+#include "console/terminal/key_deadline.h"
 #include "platform/signals.h"
 
 namespace lbc {
@@ -53,14 +54,9 @@ void TerminalKeySource::take(std::vector<Key> keys) {
 }
 
 std::optional<Key> TerminalKeySource::nextKey(Timeout timeout) {
-  const bool limited = timeout.has_value();
-  const Clock::TimePoint deadline = limited ? clock_.now() + *timeout : Clock::TimePoint::max();
-  const auto until = [this](Clock::TimePoint when) {
-    return std::chrono::ceil<std::chrono::milliseconds>(
-        std::max(when - clock_.now(), Clock::TimePoint::duration::zero()));
-  };
+  const KeyDeadline deadline(clock_, timeout);
   while (keys_.empty() && !ended_) {
-    Timeout wait = limited ? Timeout(until(deadline)) : std::nullopt;
+    Timeout wait = deadline.left();
     if (decoder_.pending()) {
       // A sequence begun waits at most the escape timeout for its rest.
       const auto sequenceDeadline = lastByteTime_ + KeyDecoder::kEscapeTimeout;
@@ -68,7 +64,9 @@ std::optional<Key> TerminalKeySource::nextKey(Timeout timeout) {
         take(decoder_.timeout());
         continue;
       }
-      if (!wait || *wait > until(sequenceDeadline)) wait = until(sequenceDeadline);
+      if (!wait || *wait > deadline.until(sequenceDeadline)) {
+        wait = deadline.until(sequenceDeadline);
+      }
     }
     std::string bytes;
     const ReadStatus status = readWithTimeout(fd_, bytes, wait);
@@ -81,7 +79,7 @@ std::optional<Key> TerminalKeySource::nextKey(Timeout timeout) {
     } else if (status == ReadStatus::kDisplay && repaint_) {
       repaint_();
     }
-    if (keys_.empty() && limited && clock_.now() >= deadline) return std::nullopt;
+    if (keys_.empty() && deadline.passed()) return std::nullopt;
   }
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();

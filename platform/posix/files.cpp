@@ -16,30 +16,22 @@
 #include <vector>
 
 #include "platform/file_failures.h"
+#include "platform/os_parts.h"
 #include "platform/signals.h"
 
 namespace lbc {
 namespace {
 
-// -- fault seam --------------------------------------------------------------
-
-struct PendingFault {
-  int errnoValue = 0;
-  int count = 0;
-};
-std::array<PendingFault, static_cast<std::size_t>(PosixCall::kCount)> pendingFaults{};
-
 // True, with errno set, when a test asked this call to fail.
-bool takeFault(PosixCall call) {
-  PendingFault& fault = pendingFaults[static_cast<std::size_t>(call)];
-  if (fault.count == 0) return false;
-  --fault.count;
-  errno = fault.errnoValue;
+bool takeFault(SystemCall call) {
+  const int err = takePendingFault(call);
+  if (err == 0) return false;
+  errno = err;
   return true;
 }
 
 int sysOpen(const char* path, int flags) {
-  if (takeFault(PosixCall::kOpen)) return -1;
+  if (takeFault(SystemCall::kOpen)) return -1;
   return ::open(path, flags | O_CLOEXEC, 0666);
 }
 
@@ -66,13 +58,6 @@ auto retryOnSignal(Call call) {
 
 // -- names -------------------------------------------------------------------
 
-// The folder part of a name, with its closing slash; empty for the current
-// folder.
-std::string_view folderPart(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1);
-}
-
 // Whether the folder part of a name is known not to exist: it only chooses
 // between "Path not found" and the call's own failure.
 bool folderMissing(std::string_view name) {
@@ -89,17 +74,7 @@ bool folderMissing(std::string_view name) {
   raiseFatalError(failureFor(err, call, isMissing(err) && folderMissing(name)), site);
 }
 
-bool isValidName(std::string_view name) {
-  return !name.empty() && name.find('\0') == std::string_view::npos;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-[[noreturn]] void failTransfer(PosixFile& file, int err, FileCall call, CallSite site) {
+[[noreturn]] void failTransfer(SystemFile& file, int err, FileCall call, CallSite site) {
   if (isDiskFault(err)) file.releaseQuietly();
   raiseFatalError(failureFor(err, call, false), site);
 }
@@ -111,41 +86,12 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // stat (following links) or lstat of an entry; false when there is none.
 bool statEntry(const std::string& path, struct stat& status, bool followLinks, CallSite site) {
   const int result = retryOnSignal([&] {
-    if (takeFault(PosixCall::kStat)) return -1;
+    if (takeFault(SystemCall::kStat)) return -1;
     return followLinks ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
   });
   if (result == 0) return true;
   if (isMissing(errno)) return false;
   raiseLookupFailure(errno, site);
-}
-
-// The entries of `folder` (empty: the current folder) whose names equal
-// `base` when ASCII case is ignored.
-std::vector<std::string> entriesMatching(const std::string& folder, std::string_view base,
-                                         CallSite site) {
-  DIR* directory = retryOnSignal([&]() -> DIR* {
-    if (takeFault(PosixCall::kList)) return nullptr;
-    return ::opendir(folder.empty() ? "." : folder.c_str());
-  });
-  if (directory == nullptr) {
-    if (isMissing(errno)) return {};  // the folder itself is missing
-    raiseLookupFailure(errno, site);
-  }
-  std::vector<std::string> matches;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = takeFault(PosixCall::kList) ? nullptr : ::readdir(directory);
-    if (entry == nullptr) {
-      const int err = errno;
-      if (interrupted(err)) continue;  // the listing goes on where it was
-      ::closedir(directory);
-      if (err != 0) raiseLookupFailure(err, site);
-      return matches;
-    }
-    const std::string_view entryName(entry->d_name);
-    if (entryName == "." || entryName == "..") continue;
-    if (equalIgnoringAsciiCase(entryName, base)) matches.emplace_back(entryName);
-  }
 }
 
 FileIdentity identityOf(const struct stat& status) {
@@ -200,7 +146,36 @@ std::vector<OpenAttempt> attemptsFor(OpenMode mode, bool readOnlyFile) {
 
 }  // namespace
 
-// -- PosixFile -----------------------------------------------------------------
+const std::string_view kFolderSeparators = "/";
+
+std::vector<std::string> entriesMatching(const std::string& folder, std::string_view base,
+                                         CallSite site) {
+  DIR* directory = retryOnSignal([&]() -> DIR* {
+    if (takeFault(SystemCall::kList)) return nullptr;
+    return ::opendir(folder.empty() ? "." : folder.c_str());
+  });
+  if (directory == nullptr) {
+    if (isMissing(errno)) return {};  // the folder itself is missing
+    raiseLookupFailure(errno, site);
+  }
+  std::vector<std::string> matches;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = takeFault(SystemCall::kList) ? nullptr : ::readdir(directory);
+    if (entry == nullptr) {
+      const int err = errno;
+      if (interrupted(err)) continue;  // the listing goes on where it was
+      ::closedir(directory);
+      if (err != 0) raiseLookupFailure(err, site);
+      return matches;
+    }
+    const std::string_view entryName(entry->d_name);
+    if (entryName == "." || entryName == "..") continue;
+    if (equalIgnoringAsciiCase(entryName, base)) matches.emplace_back(entryName);
+  }
+}
+
+// -- SystemFile -----------------------------------------------------------------
 
 namespace {
 
@@ -209,12 +184,12 @@ void beforeTransfer() { actOnTerminationSignal(); }
 
 }  // namespace
 
-std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
+std::size_t SystemFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
   beforeTransfer();
   std::size_t done = 0;
   while (done < into.size()) {
     const ssize_t moved =
-        takeFault(PosixCall::kRead)
+        takeFault(SystemCall::kRead)
             ? -1
             : ::pread(descriptor_, into.data() + done, into.size() - done,
                       static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
@@ -228,13 +203,13 @@ std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into,
   return done;
 }
 
-std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
-                               CallSite site) {
+std::size_t SystemFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
+                                CallSite site) {
   return writeRepeatedAt(offset, from, 1, site);
 }
 
-std::size_t PosixFile::writeRepeatedAt(std::int64_t offset, std::span<const std::uint8_t> piece,
-                                       std::size_t times, CallSite site) {
+std::size_t SystemFile::writeRepeatedAt(std::int64_t offset, std::span<const std::uint8_t> piece,
+                                        std::size_t times, CallSite site) {
   beforeTransfer();
   constexpr std::size_t kPiecesPerCall = 64;
   const std::size_t total = piece.size() * times;
@@ -252,7 +227,7 @@ std::size_t PosixFile::writeRepeatedAt(std::int64_t offset, std::span<const std:
       bytes += length;
     }
     const ssize_t moved =
-        takeFault(PosixCall::kWrite)
+        takeFault(SystemCall::kWrite)
             ? -1
             : ::pwritev(descriptor_, pieces.data(), static_cast<int>(count),
                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
@@ -267,11 +242,11 @@ std::size_t PosixFile::writeRepeatedAt(std::int64_t offset, std::span<const std:
   return done;
 }
 
-TransferOutcome PosixFile::tryReadNext(std::span<std::uint8_t> into) {
+TransferOutcome SystemFile::tryReadNext(std::span<std::uint8_t> into) {
   TransferOutcome outcome;
   while (outcome.count < into.size()) {
     const ssize_t moved =
-        takeFault(PosixCall::kRead)
+        takeFault(SystemCall::kRead)
             ? -1
             : ::read(descriptor_, into.data() + outcome.count, into.size() - outcome.count);
     if (moved < 0) {
@@ -285,16 +260,16 @@ TransferOutcome PosixFile::tryReadNext(std::span<std::uint8_t> into) {
   return outcome;
 }
 
-std::size_t PosixFile::readNext(std::span<std::uint8_t> into, CallSite site) {
+std::size_t SystemFile::readNext(std::span<std::uint8_t> into, CallSite site) {
   const TransferOutcome outcome = tryReadNext(into);
   if (outcome.refused) failTransfer(*this, errno, FileCall::kRead, site);
   return outcome.count;
 }
 
-std::size_t PosixFile::writeNext(std::span<const std::uint8_t> from, CallSite site) {
+std::size_t SystemFile::writeNext(std::span<const std::uint8_t> from, CallSite site) {
   std::size_t done = 0;
   while (done < from.size()) {
-    const ssize_t moved = takeFault(PosixCall::kWrite)
+    const ssize_t moved = takeFault(SystemCall::kWrite)
                               ? -1
                               : ::write(descriptor_, from.data() + done, from.size() - done);
     if (moved < 0) {
@@ -308,27 +283,27 @@ std::size_t PosixFile::writeNext(std::span<const std::uint8_t> from, CallSite si
   return done;
 }
 
-void PosixFile::truncate(std::int64_t length, CallSite site) {
-  while (takeFault(PosixCall::kTruncate)
+void SystemFile::truncate(std::int64_t length, CallSite site) {
+  while (takeFault(SystemCall::kTruncate)
              ? true
              : ::ftruncate(descriptor_, static_cast<off_t>(length)) != 0) {
     if (!interrupted(errno)) failTransfer(*this, errno, FileCall::kWrite, site);
   }
 }
 
-void PosixFile::sync(CallSite site) {
+void SystemFile::sync(CallSite site) {
   // A device or pipe has nothing to keep; a released file was given up.
   if (!regular_ || descriptor_ < 0) return;
-  while (takeFault(PosixCall::kSync) ? true : ::fsync(descriptor_) != 0) {
+  while (takeFault(SystemCall::kSync) ? true : ::fsync(descriptor_) != 0) {
     if (!interrupted(errno)) failTransfer(*this, errno, FileCall::kClose, site);
   }
 }
 
-void PosixFile::close(CallSite site) {
+void SystemFile::close(CallSite site) {
   if (descriptor_ < 0) return;
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  if (takeFault(PosixCall::kClose)) {
+  if (takeFault(SystemCall::kClose)) {
     const int err = errno;
     ::close(descriptor);
     raiseFatalError(failureFor(err, FileCall::kClose, false), site);
@@ -339,7 +314,7 @@ void PosixFile::close(CallSite site) {
   }
 }
 
-void PosixFile::releaseQuietly() noexcept {
+void SystemFile::releaseQuietly() noexcept {
   if (descriptor_ < 0) return;
   ::close(descriptor_);
   descriptor_ = -1;
@@ -347,7 +322,7 @@ void PosixFile::releaseQuietly() noexcept {
 
 // -- opening and names -----------------------------------------------------------
 
-PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
+SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   ignoreFileSizeSignal();
   const FileCall call = openCallFor(mode);
   if (!isValidName(name)) raiseFatalError(kBadFileName, site);
@@ -377,7 +352,7 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
     errno = err;
   };
   const bool known = retryOnSignal([&] {
-                       return takeFault(PosixCall::kStat) ? -1 : ::fstat(descriptor, &status);
+                       return takeFault(SystemCall::kStat) ? -1 : ::fstat(descriptor, &status);
                      }) == 0;
   if (!known) {
     const int err = errno;
@@ -395,19 +370,8 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
     giveUp(err);
     raiseFor(err, call, path, site);
   }
-  return PosixFile(descriptor, access, identityOf(status), true,
-                   static_cast<std::int64_t>(status.st_size));
-}
-
-std::string resolveFileName(std::string_view name, CallSite site) {
-  const std::string given(name);
-  if (!isValidName(name)) return given;
-  const std::string folder(folderPart(name));
-  const std::string_view base = name.substr(folder.size());
-  if (base.empty()) return given;
-  const std::vector<std::string> matches = entriesMatching(folder, base, site);
-  if (matches.size() > 1) raiseFatalError(kFileAlreadyExists, site);
-  return matches.empty() ? given : folder + matches.front();
+  return SystemFile(descriptor, access, identityOf(status), true,
+                    static_cast<std::int64_t>(status.st_size));
 }
 
 bool fileExists(std::string_view name, CallSite site) {
@@ -432,7 +396,7 @@ void removeFile(std::string_view name, CallSite site) {
   if (S_ISDIR(status.st_mode) || isReadOnlyFile(status)) {
     raiseFatalError(kPathFileAccessError, site);
   }
-  if (retryOnSignal([&] { return takeFault(PosixCall::kUnlink) ? -1 : ::unlink(path.c_str()); }) !=
+  if (retryOnSignal([&] { return takeFault(SystemCall::kUnlink) ? -1 : ::unlink(path.c_str()); }) !=
       0) {
     raiseFor(errno, FileCall::kDelete, path, site);
   }
@@ -443,7 +407,7 @@ namespace {
 // The one rename of every way of renaming; `call` says whose failures it gives.
 void renameEntry(const std::string& from, const std::string& to, FileCall call, CallSite site) {
   const int result = retryOnSignal(
-      [&] { return takeFault(PosixCall::kRename) ? -1 : ::rename(from.c_str(), to.c_str()); });
+      [&] { return takeFault(SystemCall::kRename) ? -1 : ::rename(from.c_str(), to.c_str()); });
   if (result != 0) {
     const int err = errno;
     raiseFatalError(
@@ -515,8 +479,8 @@ void syncCurrentFolder(CallSite site) {
     }
     raiseFatalError(failureFor(errno, FileCall::kSyncFolder, false), site);
   }
-  PosixFile folder(descriptor, FileAccess::kReadOnly, FileIdentity{}, true);
-  while (takeFault(PosixCall::kSync) ? true : ::fsync(descriptor) != 0) {
+  SystemFile folder(descriptor, FileAccess::kReadOnly, FileIdentity{}, true);
+  while (takeFault(SystemCall::kSync) ? true : ::fsync(descriptor) != 0) {
     if (interrupted(errno)) continue;
     // A file system that cannot sync a folder has nothing more to keep.
     if (errno == EINVAL || errno == ENOTSUP) break;
@@ -526,13 +490,5 @@ void syncCurrentFolder(CallSite site) {
   }
   folder.close(site);
 }
-
-// -- fault seam ------------------------------------------------------------------
-
-void failNextPosixCall(PosixCall call, int errnoValue, int times) {
-  pendingFaults[static_cast<std::size_t>(call)] = PendingFault{errnoValue, times};
-}
-
-void clearPosixFaults() { pendingFaults.fill(PendingFault{}); }
 
 }  // namespace lbc

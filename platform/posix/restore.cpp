@@ -1,3 +1,4 @@
+// The crash-time restore of the terminals on POSIX.
 #include "platform/restore.h"
 
 #include <termios.h>
@@ -5,15 +6,11 @@
 
 #include <algorithm>
 #include <csignal>
-#include <vector>
+
+#include "platform/posix/emergency_restore.h"
 
 namespace lbc {
 namespace {
-
-std::vector<std::function<void()>>& undoSteps() {
-  static std::vector<std::function<void()>> steps;
-  return steps;
-}
 
 // Filled before the crash handlers are installed and never resized after.
 struct EmergencyRestore {
@@ -34,17 +31,7 @@ void keepBytes(EmergencyRestore& restore, const std::string& bytes) {
 
 }  // namespace
 
-void registerUndo(std::function<void()> undo) { undoSteps().push_back(std::move(undo)); }
-
-void runUndoSteps() {
-  auto& steps = undoSteps();
-  while (!steps.empty()) {
-    auto step = std::move(steps.back());
-    steps.pop_back();
-    step();
-  }
-  emergencyArmed = 0;
-}
+void disarmEmergencyRestore() noexcept { emergencyArmed = 0; }
 
 void setEmergencyRestore(int fd, const termios& settings, std::string bytes) {
   if (emergencyCount == kMostTerminals) return;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/sound_setting.h"
 #include "platform/posix/alsa_speaker.h"
 
 namespace lbc {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <map>
 
+#include "platform/posix/emergency_restore.h"
 #include "platform/restore.h"
 #include "platform/signals.h"
 

@@ -7,7 +7,7 @@
 // absolute \\?\ name, so no folder is too long for it (a relative name is
 // held to MAX_PATH whatever the manifest says). Others may read a file the
 // program has open, never write it. Files are held as C runtime descriptors
-// over their handles, so PosixFile is the same type here.
+// over their handles, so SystemFile is the same type here.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_failures.h"
+#include "platform/os_parts.h"
 #include "platform/signals.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_errors.h"
@@ -29,20 +30,12 @@
 namespace lbc {
 namespace {
 
-// -- fault seam: the value is a Windows error code here ----------------------
-
-struct PendingFault {
-  DWORD code = 0;
-  int count = 0;
-};
-std::array<PendingFault, static_cast<std::size_t>(PosixCall::kCount)> pendingFaults{};
-
-// True, with the thread's last error set, when a test asked this call to fail.
-bool takeFault(PosixCall call) {
-  PendingFault& fault = pendingFaults[static_cast<std::size_t>(call)];
-  if (fault.count == 0) return false;
-  --fault.count;
-  SetLastError(fault.code);
+// True, with the thread's last error set, when a test asked this call to
+// fail; the seam's values are Windows error codes here.
+bool takeFault(SystemCall call) {
+  const int code = takePendingFault(call);
+  if (code == 0) return false;
+  SetLastError(static_cast<DWORD>(code));
   return true;
 }
 
@@ -68,24 +61,6 @@ std::wstring win32Name(std::string_view name) {
   return L"\\\\?\\" + full;
 }
 
-std::string_view folderPart(std::string_view name) {
-  const std::size_t slash = name.find_last_of("/\\:");
-  return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1);
-}
-
-bool isValidName(std::string_view name) {
-  return !name.empty() && name.find('\0') == std::string_view::npos;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 [[noreturn]] void raiseWindowsError(DWORD code, FileCall call, CallSite site) {
   raiseFatalError(failureForWindowsError(code, call, false), site);
 }
@@ -102,7 +77,7 @@ struct EntryFacts {
 EntryFacts factsOf(const std::string& path, CallSite site) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   const bool found =
-      !takeFault(PosixCall::kStat) &&
+      !takeFault(SystemCall::kStat) &&
       GetFileAttributesExW(win32Name(path).c_str(), GetFileExInfoStandard, &data) != 0;
   if (!found) {
     const DWORD code = GetLastError();
@@ -120,14 +95,16 @@ bool folderMissing(std::string_view name) {
   return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The entries of `folder` (empty: the current folder) whose names equal
-// `base` when ASCII case is ignored.
+}  // namespace
+
+const std::string_view kFolderSeparators = "/\\:";
+
 std::vector<std::string> entriesMatching(const std::string& folder, std::string_view base,
                                          CallSite site) {
   WIN32_FIND_DATAW found{};
   const std::string pattern = folder + "*";
-  HANDLE search = takeFault(PosixCall::kList) ? INVALID_HANDLE_VALUE
-                                              : FindFirstFileW(win32Name(pattern).c_str(), &found);
+  HANDLE search = takeFault(SystemCall::kList) ? INVALID_HANDLE_VALUE
+                                               : FindFirstFileW(win32Name(pattern).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
@@ -139,7 +116,7 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
     if (entryName != "." && entryName != ".." && equalIgnoringAsciiCase(entryName, base)) {
       matches.push_back(entryName);
     }
-    if (takeFault(PosixCall::kList) || FindNextFileW(search, &found) == 0) {
+    if (takeFault(SystemCall::kList) || FindNextFileW(search, &found) == 0) {
       const DWORD code = GetLastError();
       FindClose(search);
       if (code != ERROR_NO_MORE_FILES) raiseWindowsError(code, FileCall::kLookup, site);
@@ -148,7 +125,9 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
   }
 }
 
-[[noreturn]] void failTransfer(PosixFile& file, DWORD code, FileCall call, CallSite site) {
+namespace {
+
+[[noreturn]] void failTransfer(SystemFile& file, DWORD code, FileCall call, CallSite site) {
   if (isWindowsDiskFault(code)) file.releaseQuietly();
   raiseWindowsError(code, call, site);
 }
@@ -252,17 +231,17 @@ DWORD chunk(std::size_t left) {
 
 }  // namespace
 
-// -- PosixFile -----------------------------------------------------------------
+// -- SystemFile -----------------------------------------------------------------
 
-std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
+std::size_t SystemFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
   beforeTransfer();
   if (offset < 0) raiseFatalError(kBadRecordNumber, site);
   std::size_t done = 0;
   while (done < into.size()) {
     OVERLAPPED where = at(offset + static_cast<std::int64_t>(done));
     DWORD moved = 0;
-    if (takeFault(PosixCall::kRead) || ReadFile(handleOf(descriptor_), into.data() + done,
-                                                chunk(into.size() - done), &moved, &where) == 0) {
+    if (takeFault(SystemCall::kRead) || ReadFile(handleOf(descriptor_), into.data() + done,
+                                                 chunk(into.size() - done), &moved, &where) == 0) {
       const DWORD code = GetLastError();
       if (code == ERROR_HANDLE_EOF) break;
       failTransfer(*this, code, FileCall::kReadAt, site);
@@ -273,16 +252,17 @@ std::size_t PosixFile::readAt(std::int64_t offset, std::span<std::uint8_t> into,
   return done;
 }
 
-std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
-                               CallSite site) {
+std::size_t SystemFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> from,
+                                CallSite site) {
   beforeTransfer();
   if (offset < 0) raiseFatalError(kBadRecordNumber, site);
   std::size_t done = 0;
   while (done < from.size()) {
     OVERLAPPED where = at(offset + static_cast<std::int64_t>(done));
     DWORD moved = 0;
-    if (takeFault(PosixCall::kWrite) || WriteFile(handleOf(descriptor_), from.data() + done,
-                                                  chunk(from.size() - done), &moved, &where) == 0) {
+    if (takeFault(SystemCall::kWrite) ||
+        WriteFile(handleOf(descriptor_), from.data() + done, chunk(from.size() - done), &moved,
+                  &where) == 0) {
       const DWORD code = GetLastError();
       if (isNoRoom(meaningOfWindowsError(code).errnoValue)) break;
       failTransfer(*this, code, FileCall::kWriteAt, site);
@@ -293,8 +273,8 @@ std::size_t PosixFile::writeAt(std::int64_t offset, std::span<const std::uint8_t
   return done;
 }
 
-std::size_t PosixFile::writeRepeatedAt(std::int64_t offset, std::span<const std::uint8_t> piece,
-                                       std::size_t times, CallSite site) {
+std::size_t SystemFile::writeRepeatedAt(std::int64_t offset, std::span<const std::uint8_t> piece,
+                                        std::size_t times, CallSite site) {
   std::size_t done = 0;
   for (std::size_t copy = 0; copy < times; ++copy) {
     const std::size_t moved = writeAt(offset + static_cast<std::int64_t>(done), piece, site);
@@ -304,11 +284,11 @@ std::size_t PosixFile::writeRepeatedAt(std::int64_t offset, std::span<const std:
   return done;
 }
 
-TransferOutcome PosixFile::tryReadNext(std::span<std::uint8_t> into) {
+TransferOutcome SystemFile::tryReadNext(std::span<std::uint8_t> into) {
   TransferOutcome outcome;
   while (outcome.count < into.size()) {
     DWORD moved = 0;
-    if (takeFault(PosixCall::kRead) ||
+    if (takeFault(SystemCall::kRead) ||
         ReadFile(handleOf(descriptor_), into.data() + outcome.count,
                  chunk(into.size() - outcome.count), &moved, nullptr) == 0) {
       if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) break;
@@ -321,17 +301,17 @@ TransferOutcome PosixFile::tryReadNext(std::span<std::uint8_t> into) {
   return outcome;
 }
 
-std::size_t PosixFile::readNext(std::span<std::uint8_t> into, CallSite site) {
+std::size_t SystemFile::readNext(std::span<std::uint8_t> into, CallSite site) {
   const TransferOutcome outcome = tryReadNext(into);
   if (outcome.refused) failTransfer(*this, GetLastError(), FileCall::kRead, site);
   return outcome.count;
 }
 
-std::size_t PosixFile::writeNext(std::span<const std::uint8_t> from, CallSite site) {
+std::size_t SystemFile::writeNext(std::span<const std::uint8_t> from, CallSite site) {
   std::size_t done = 0;
   while (done < from.size()) {
     DWORD moved = 0;
-    if (takeFault(PosixCall::kWrite) ||
+    if (takeFault(SystemCall::kWrite) ||
         WriteFile(handleOf(descriptor_), from.data() + done, chunk(from.size() - done), &moved,
                   nullptr) == 0) {
       const DWORD code = GetLastError();
@@ -344,18 +324,18 @@ std::size_t PosixFile::writeNext(std::span<const std::uint8_t> from, CallSite si
   return done;
 }
 
-void PosixFile::truncate(std::int64_t length, CallSite site) {
+void SystemFile::truncate(std::int64_t length, CallSite site) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = length;
-  if (takeFault(PosixCall::kTruncate) ||
+  if (takeFault(SystemCall::kTruncate) ||
       SetFileInformationByHandle(handleOf(descriptor_), FileEndOfFileInfo, &end, sizeof end) == 0) {
     failTransfer(*this, GetLastError(), FileCall::kWrite, site);
   }
 }
 
-void PosixFile::sync(CallSite site) {
+void SystemFile::sync(CallSite site) {
   if (!regular_ || descriptor_ < 0) return;
-  if (takeFault(PosixCall::kSync) || FlushFileBuffers(handleOf(descriptor_)) == 0) {
+  if (takeFault(SystemCall::kSync) || FlushFileBuffers(handleOf(descriptor_)) == 0) {
     const DWORD code = GetLastError();
     // A file open for reading only has nothing of ours to write out.
     if (code == ERROR_ACCESS_DENIED && access_ == FileAccess::kReadOnly) return;
@@ -363,11 +343,11 @@ void PosixFile::sync(CallSite site) {
   }
 }
 
-void PosixFile::close(CallSite site) {
+void SystemFile::close(CallSite site) {
   if (descriptor_ < 0) return;
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  if (takeFault(PosixCall::kClose)) {
+  if (takeFault(SystemCall::kClose)) {
     const DWORD code = GetLastError();
     _close(descriptor);
     raiseWindowsError(code, FileCall::kClose, site);
@@ -375,7 +355,7 @@ void PosixFile::close(CallSite site) {
   if (_close(descriptor) != 0) raiseFatalError(kPathFileAccessError, site);
 }
 
-void PosixFile::releaseQuietly() noexcept {
+void SystemFile::releaseQuietly() noexcept {
   if (descriptor_ < 0) return;
   _close(descriptor_);
   descriptor_ = -1;
@@ -383,7 +363,7 @@ void PosixFile::releaseQuietly() noexcept {
 
 // -- opening and names -----------------------------------------------------------
 
-PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
+SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   const FileCall call = openCallFor(mode);
   if (!isValidName(name)) raiseFatalError(kBadFileName, site);
   const std::string path = resolveFileName(name, site);
@@ -405,7 +385,7 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   FileAccess access = FileAccess::kReadOnly;
   DWORD code = ERROR_SUCCESS;
   const auto create = [&](const OpenAttempt& attempt) {
-    handle = takeFault(PosixCall::kOpen)
+    handle = takeFault(SystemCall::kOpen)
                  ? INVALID_HANDLE_VALUE
                  : CreateFileW(wideName.c_str(), attempt.desiredAccess, kSharing, nullptr,
                                dispositionFor(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -427,7 +407,7 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   }
 
   BY_HANDLE_FILE_INFORMATION information{};
-  if (takeFault(PosixCall::kStat) || GetFileInformationByHandle(handle, &information) == 0) {
+  if (takeFault(SystemCall::kStat) || GetFileInformationByHandle(handle, &information) == 0) {
     code = GetLastError();
     CloseHandle(handle);
     raiseWindowsError(code, call, site);
@@ -448,18 +428,7 @@ PosixFile openFile(std::string_view name, OpenMode mode, CallSite site) {
       (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
   const auto size = static_cast<std::int64_t>(
       (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
-  return PosixFile(descriptor, access, identity, true, size);
-}
-
-std::string resolveFileName(std::string_view name, CallSite site) {
-  const std::string given(name);
-  if (!isValidName(name)) return given;
-  const std::string folder(folderPart(name));
-  const std::string_view base = name.substr(folder.size());
-  if (base.empty()) return given;
-  const std::vector<std::string> matches = entriesMatching(folder, base, site);
-  if (matches.size() > 1) raiseFatalError(kFileAlreadyExists, site);
-  return matches.empty() ? given : folder + matches.front();
+  return SystemFile(descriptor, access, identity, true, size);
 }
 
 bool fileExists(std::string_view name, CallSite site) {
@@ -498,7 +467,7 @@ void removeFile(std::string_view name, CallSite site) {
   const EntryFacts facts = factsOf(path, site);
   if (!facts.exists) raiseWindowsError(ERROR_FILE_NOT_FOUND, FileCall::kDelete, site);
   if (facts.folder || facts.readOnly) raiseFatalError(kPathFileAccessError, site);
-  if (takeFault(PosixCall::kUnlink) || DeleteFileW(win32Name(path).c_str()) == 0) {
+  if (takeFault(SystemCall::kUnlink) || DeleteFileW(win32Name(path).c_str()) == 0) {
     raiseWindowsError(GetLastError(), FileCall::kDelete, site);
   }
 }
@@ -515,7 +484,7 @@ namespace {
 void moveEntry(const std::string& from, const std::string& to, DWORD flags, FileCall call,
                CallSite site) {
   const bool moved = tryWhileHeld([&] {
-    return !takeFault(PosixCall::kRename) &&
+    return !takeFault(SystemCall::kRename) &&
            MoveFileExW(win32Name(from).c_str(), win32Name(to).c_str(), flags) != 0;
   });
   if (!moved) {
@@ -581,7 +550,7 @@ void syncCurrentFolder(CallSite site) {
   // The new logbook's data was flushed before it was closed; its entry, as
   // the move left it, reaches the disk when the folder is flushed, which
   // needs write access to the folder.
-  HANDLE folder = takeFault(PosixCall::kSync)
+  HANDLE folder = takeFault(SystemCall::kSync)
                       ? INVALID_HANDLE_VALUE
                       : CreateFileW(win32Name(".").c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -600,14 +569,5 @@ void syncCurrentFolder(CallSite site) {
     raiseWindowsError(code, FileCall::kSyncFolder, site);
   }
 }
-
-// -- fault seam ------------------------------------------------------------------
-
-void failNextPosixCall(PosixCall call, int errorCode, int times) {
-  pendingFaults[static_cast<std::size_t>(call)] =
-      PendingFault{static_cast<DWORD>(errorCode), times};
-}
-
-void clearPosixFaults() { pendingFaults.fill(PendingFault{}); }
 
 }  // namespace lbc

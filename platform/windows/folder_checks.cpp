@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/failure.h"
+#include "core/failure.h"
 #include "platform/windows/wide_text.h"
 
 namespace lbc {

@@ -14,7 +14,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/square_wave.h"
+#include "core/sound_setting.h"
+#include "core/square_wave.h"
 
 namespace lbc {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/failure.h"
+#include "core/failure.h"
 #include "platform/file_failures.h"
 
 namespace lbc {

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/failure.h"
+#include "core/failure.h"
 
 namespace lbc::testing {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failure.h"
+#include "core/failure.h"
+#include "core/open_files.h"
 #include "platform/files.h"
-#include "platform/open_files.h"
 #include "support/error_of.h"
 #include "support/program_run.h"
 
@@ -30,7 +30,7 @@ class TempFolderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    clearPosixFaults();
+    clearSystemFaults();
     while (anyOpenFile()) {
       try {
         closeFirstOpenFile();

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/failure.h"
+#include "core/failure.h"
 
 namespace lbc {
 namespace {

@@ -100,7 +100,7 @@ TEST_F(WindowsFilesTest, EveryOpenFileIsSharedWithReadersOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spelling);
     writeBytes(c.name, std::string(190, 'A'));
-    PosixFile file = openFile(c.spelling, c.mode);
+    SystemFile file = openFile(c.spelling, c.mode);
     DWORD code = 0;
     EXPECT_TRUE(othersMayOpen(c.name, GENERIC_READ, &code));
     EXPECT_FALSE(othersMayOpen(c.name, GENERIC_WRITE, &code));
@@ -128,7 +128,7 @@ TEST_F(WindowsFilesTest, AHiddenOrSystemScratchFileIsEmptiedAsAPlainOne) {
     writeBytes(L"TEMP.DAT", "left by a run that was cut short");
     ASSERT_NE(SetFileAttributesW(L"TEMP.DAT", attributes), 0);
     ASSERT_EQ(GetFileAttributesW(L"TEMP.DAT") & attributes, attributes);
-    PosixFile scratch = openFile("temp.DAT", OpenMode::kCreateEmpty);
+    SystemFile scratch = openFile("temp.DAT", OpenMode::kCreateEmpty);
     EXPECT_EQ(scratch.access(), FileAccess::kReadWrite);
     scratch.close();
     EXPECT_EQ(readBytes(L"TEMP.DAT"), "");
@@ -142,7 +142,7 @@ TEST_F(WindowsFilesTest, TheReadOnlyAttributeIsHonouredAndKept) {
   writeBytes(L"LOGBOOK.DAT", old);
   ASSERT_NE(SetFileAttributesW(L"LOGBOOK.DAT", FILE_ATTRIBUTE_READONLY), 0);
 
-  PosixFile logbook = openFile("LOGBOOK.DAT", OpenMode::kUpdate);  // for reading only
+  SystemFile logbook = openFile("LOGBOOK.DAT", OpenMode::kUpdate);  // for reading only
   EXPECT_EQ(logbook.access(), FileAccess::kReadOnly);
   std::array<std::uint8_t, 190> record{};
   EXPECT_EQ(logbook.readAt(190, record), 190u);
@@ -160,7 +160,7 @@ TEST_F(WindowsFilesTest, TheReadOnlyAttributeIsHonouredAndKept) {
 }
 
 TEST_F(WindowsFilesTest, RecordsGoToTheirOffsetsAndARenameNeverReplaces) {
-  PosixFile scratch = openFile("TEMP.DAT", OpenMode::kCreateEmpty);
+  SystemFile scratch = openFile("TEMP.DAT", OpenMode::kCreateEmpty);
   const std::array<std::uint8_t, 3> second{'2', '2', '2'};
   const std::array<std::uint8_t, 3> first{'1', '1', '1'};
   scratch.writeAt(190, second);
@@ -272,22 +272,22 @@ TEST_F(WindowsFilesTest, AFolderLongerThanMaxPathIsLikeAnyOther) {
   LongFolder folder;
   ASSERT_TRUE(folder.entered());
   ASSERT_GT(folder.length(), static_cast<std::size_t>(MAX_PATH));
-  PosixFile scratch = openFile("TEMP.DAT", OpenMode::kCreateEmpty);
+  SystemFile scratch = openFile("TEMP.DAT", OpenMode::kCreateEmpty);
   const std::array<std::uint8_t, 3> record{'n', 'e', 'w'};
   scratch.writeAt(0, record);
   scratch.sync();
   scratch.close();
-  PosixFile text = openFile("VELM.CFG", OpenMode::kWriteReplace);
+  SystemFile text = openFile("VELM.CFG", OpenMode::kWriteReplace);
   text.close();
   EXPECT_TRUE(fileExists("temp.dat"));
   EXPECT_EQ(resolveFileName("velm.cfg"), "VELM.CFG");
   renameExistingFile("temp.dat", "LOGBOOK.DAT");
-  PosixFile again = openFile("TEMP.DAT", OpenMode::kCreateEmpty);
+  SystemFile again = openFile("TEMP.DAT", OpenMode::kCreateEmpty);
   again.writeAt(0, std::array<std::uint8_t, 5>{'n', 'e', 'w', 'e', 'r'});
   again.close();
   replaceFile("TEMP.DAT", "logbook.dat");
   syncCurrentFolder();
-  PosixFile logbook = openFile("LOGBOOK.DAT", OpenMode::kReadExisting);
+  SystemFile logbook = openFile("LOGBOOK.DAT", OpenMode::kReadExisting);
   std::array<std::uint8_t, 5> read{};
   EXPECT_EQ(logbook.readAt(0, read), 5u);
   EXPECT_EQ(std::string(read.begin(), read.end()), "newer");

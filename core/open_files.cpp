@@ -1,5 +1,5 @@
 // The open-file list, oldest first.
-#include "platform/open_files.h"
+#include "core/open_files.h"
 
 #include <algorithm>
 #include <vector>
@@ -41,9 +41,7 @@ void closeFirstOpenFile(CallSite site) {
   file->closeOut(site);
 }
 
-bool isOpenInProgram(std::string_view name, CallSite site) {
-  FileIdentity identity;
-  if (!identifyFile(name, identity, site)) return false;
+bool isOpenInProgram(const FileIdentity& identity) {
   const auto& files = openFiles();
   return std::any_of(files.begin(), files.end(),
                      [&](const auto& file) { return file->identity() == identity; });

@@ -1,9 +1,9 @@
 // The one reading of LOGBOOK_CONVERT_SOUND, shared by both systems.
+#include "core/sound_setting.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
-
-#include "platform/sound.h"
 
 namespace lbc {
 

@@ -1,8 +1,8 @@
-#include "platform/square_wave.h"
+#include "core/square_wave.h"
 
 #include <cmath>
 
-#include "platform/sound.h"
+#include "core/speaker_timer.h"
 
 namespace lbc {
 namespace {

@@ -1,15 +1,23 @@
 // The program's one list of open files. Every file that the program opens,
 // of any kind, is on it until it is closed, so that the end of the program can
-// close whatever is still open, one file at a time.
+// close whatever is still open, one file at a time. Pure: the files say which
+// file on disk they are; finding that for a name is the file system's part.
 #pragma once
 
+#include <cstdint>
 #include <memory>
-#include <string_view>
 
-#include "platform/failure.h"
-#include "platform/files.h"
+#include "core/failure.h"
 
 namespace lbc {
+
+// Which file on disk a name leads to (device and inode, or volume and file
+// index), so that the same file met under two names is known to be one.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 // A file on the list. The list shares ownership, so a file stays open (and
 // its buffered output waits) even when no one else holds it any more.
@@ -40,7 +48,7 @@ bool anyOpenFile();
 // the report reaches every other file.
 void closeFirstOpenFile(CallSite site = CallSite::current());
 
-// Whether the file that `name` leads to is open in the program.
-bool isOpenInProgram(std::string_view name, CallSite site = CallSite::current());
+// Whether the file on disk `identity` names is open in the program.
+bool isOpenInProgram(const FileIdentity& identity);
 
 }  // namespace lbc
