@@ -1,15 +1,12 @@
-// The title of the window the terminal is shown in: what the system tells
-// of the terminal's title handling. The title's bytes themselves are the
-// console's (console/terminal/window_title).
+// The title of the console window, where the system has a call for it. A
+// terminal's title is in its bytes, which are the console's
+// (console/terminal/window_title), and its terminfo entry says whether it
+// takes them (platform/terminfo.h).
 #pragma once
 
 #include <string_view>
 
 namespace lbc {
-
-// Whether TERM's terminfo entry has XT: an xterm-like terminal, which takes
-// xterm's title sequences.
-bool terminalEntryIsXtermLike(int fd);
 
 // The console's own title call (Windows: GetConsoleTitleW and
 // SetConsoleTitleW); elsewhere there is none and these do nothing: the

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/restore.h"
+#include "platform/terminfo.h"
 #include "platform/window_title.h"
 
 namespace lbc {
@@ -13,6 +14,14 @@ namespace {
 // xterm's title stack; matched against TERM up to its first "-".
 constexpr std::array<std::string_view, 6> kTitleStackFamilies{"xterm", "tmux",      "foot",
                                                               "kitty", "alacritty", "wezterm"};
+
+// Whether TERM's terminfo entry has XT: an xterm-like terminal, which takes
+// xterm's title sequences.
+bool entryIsXtermLike(int fd) {
+  constexpr std::array<std::string_view, 1> kXterm{"XT"};
+  const auto entry = readTerminfoEntry(fd, {}, kXterm);
+  return entry && entry->present.contains("XT");
+}
 
 }  // namespace
 
@@ -42,7 +51,7 @@ std::shared_ptr<WindowTitle> WindowTitle::start(Terminal& terminal) {
   } else {
     const char* term = std::getenv("TERM");
     const char* tmux = std::getenv("TMUX");
-    if (!takesTitleStack(term ? term : "", terminalEntryIsXtermLike(terminal.fd()),
+    if (!takesTitleStack(term ? term : "", entryIsXtermLike(terminal.fd()),
                          tmux != nullptr && *tmux != '\0')) {
       return nullptr;
     }

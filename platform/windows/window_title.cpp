@@ -19,8 +19,6 @@ std::optional<std::wstring>& savedTitle() {
 
 }  // namespace
 
-bool terminalEntryIsXtermLike(int) { return false; }
-
 bool hasConsoleTitle() { return true; }
 
 void saveConsoleTitle() {
