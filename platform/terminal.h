@@ -1,8 +1,10 @@
 // The terminal: which one the screen is shown on, its size, its keyboard
-// mode, and reading and writing its bytes without spinning.
+// mode, and reading and writing its bytes without spinning; on a console
+// that does not act on VT sequences, its cells written as plain values.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,39 @@ struct WindowPlace {
   int column = 0;
 };
 
+// A cell of a console written cell by cell: its glyph as UTF-16 and its
+// PC attribute (foreground in bits 0-3, background in bits 4-6).
+struct ConsoleCell {
+  char16_t character = u' ';
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
+};
+
+// Cells side by side on one row of the window, from `start` on.
+struct ConsoleSpan {
+  WindowPlace start;
+  std::vector<ConsoleCell> cells;
+  bool consoleColours = false;  // shown in the console's own colours instead
+};
+
+enum class ConsoleCursorShape : std::uint8_t { kConsoles, kUnderline, kBlock };
+
+// One update of a console written cell by cell, shown in this order: the
+// scrolls (each moves rows 1 to its row of the window up by one, whole, and
+// leaves that row blank; a row of 1 or none moves nothing), the rows from
+// `clearFrom` to the window's last made blank, the spans, then the cursor.
+// Blanks are in the console's own colours.
+struct ConsoleCells {
+  std::vector<int> scrolls;
+  std::optional<int> clearFrom;
+  std::vector<ConsoleSpan> spans;
+  std::optional<WindowPlace> cursorPlace;  // nullopt: where it stands
+  bool cursorVisible = false;
+  ConsoleCursorShape cursorShape = ConsoleCursorShape::kConsoles;
+  // Whether it changes any cell.
+  bool changesCells() const { return !scrolls.empty() || clearFrom || !spans.empty(); }
+};
+
 class Terminal {
  public:
   // Standard output when it is a terminal, else the controlling terminal
@@ -51,6 +86,11 @@ class Terminal {
   std::optional<WindowPlace> cursorPlace() const;
   // Writes all of `bytes` in as few writes as the terminal takes.
   void write(std::string_view bytes);
+  // Whether the screen is shown here through showCells rather than in VT
+  // sequences: a console that does not act on them, found once raw mode is
+  // entered. Bytes written still ring the bell.
+  bool takesCells() const;
+  void showCells(const ConsoleCells& cells);
 
  private:
   int fd_;

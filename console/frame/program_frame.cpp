@@ -285,6 +285,16 @@ TerminalAnswers askTheTerminal(Terminal* terminal, const TerminalProfile& profil
   return answers;
 }
 
+// Cells on a console that does not act on VT sequences; else the sequences.
+std::shared_ptr<TerminalDisplay> makeDisplay(Terminal& terminal, const TerminalProfile& profile,
+                                             const TerminalAnswers& answers) {
+  if (terminal.takesCells()) return std::make_shared<CellDisplay>(terminal);
+  auto display = std::make_shared<VtDisplay>(terminal, profile, colourTierOf(profile, answers),
+                                             glyphSetOf(terminal));
+  display->setCursorShapeToRestore(answers.cursorShape);
+  return display;
+}
+
 // The console on the real ports: the terminal display, the keys of the
 // terminal or of a redirected input, standard output when redirected.
 class ProgramConsole {
@@ -297,9 +307,7 @@ class ProgramConsole {
         keyboard_(keys_.get()),
         standardOutput_(kStandardOutput) {
     if (terminal) {
-      display_ = std::make_shared<TerminalDisplay>(
-          *terminal, profile, colourTierOf(profile, answers), glyphSetOf(*terminal));
-      display_->setCursorShapeToRestore(answers.cursorShape);
+      display_ = makeDisplay(*terminal, profile, answers);
       display_->setWindowTitle(std::move(title));
     }
     ConsolePorts ports;

@@ -180,8 +180,8 @@ std::string relativeMove(int fromRow, int fromColumn, int row, int column) {
   return best;
 }
 
-// The lowest row that shows something (a glyph or a coloured background),
-// or the cursor's row when that is lower.
+}  // namespace
+
 int lastUsedRow(const Screen& screen) {
   for (int row = kScreenRows; row > screen.cursorRow(); --row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
@@ -192,8 +192,6 @@ int lastUsedRow(const Screen& screen) {
   }
   return screen.cursorRow();
 }
-
-}  // namespace
 
 std::string TerminalRenderer::render(const Screen& screen) {
   std::string out;
@@ -296,12 +294,11 @@ bool TerminalRenderer::fits(int row, int column) const {
 }
 
 void TerminalRenderer::drawSizeNotice(std::string& out) {
-  constexpr std::string_view kNotice = "Make the window 80x25 for logbook-convert";
   resetPen(out);
   moveTo(out, visibleRows_, 1);
   // Never into the last column of the last row, so that nothing scrolls.
   const auto room = static_cast<std::size_t>(std::max(visibleColumns_ - 1, 0));
-  out += kNotice.substr(0, std::min(room, kNotice.size()));
+  out += kSizeNotice.substr(0, std::min(room, kSizeNotice.size()));
   terminal_.cursor.reset();
   noticeShown_ = true;
 }

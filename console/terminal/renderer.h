@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen/screen.h"
@@ -68,6 +69,15 @@ constexpr int ansiColourOf(int pcColour) {
   const int low = pcColour & 7;
   return (pcColour & 8) | ((low & 1) << 2) | (low & 2) | ((low & 4) >> 2);
 }
+
+// What a terminal smaller than 80x25 shows on its last row, up to its last
+// column but one, in its own colours.
+inline constexpr std::string_view kSizeNotice = "Make the window 80x25 for logbook-convert";
+
+// The lowest row that shows something (a glyph or a coloured background),
+// or the cursor's row when that is lower: the way out by a signal or a stop
+// goes on below it.
+int lastUsedRow(const Screen& screen);
 
 class TerminalRenderer {
  public:

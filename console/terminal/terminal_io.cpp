@@ -4,18 +4,19 @@
 #include "platform/signals.h"
 
 namespace lbc {
+namespace {
 
-TerminalDisplay::TerminalDisplay(Terminal& terminal, const TerminalProfile& profile,
-                                 ColourTier colours, GlyphSet glyphs)
-    : terminal_(terminal), renderer_(colours, glyphs) {
-  renderer_.setKeypadMode(profile.keypadOn, profile.keypadOff);
-  renderer_.setCursorColour(profile.cursorColour);
-  takeSize();
+// The model for the last frame: the end's own sequence shows the cursor.
+Screen withCursorHidden(const Screen& screen) {
+  Screen hidden = screen;
+  hidden.setCursorShape(CursorShape::kHidden);
+  return hidden;
 }
 
+}  // namespace
+
 void TerminalDisplay::takeSize() {
-  if (const auto size = terminal_.windowSize())
-    renderer_.setTerminalSize(size->rows, size->columns);
+  if (const auto size = terminal_.windowSize()) setSize(size->rows, size->columns);
 }
 
 void TerminalDisplay::present(const Screen& screen) {
@@ -23,23 +24,38 @@ void TerminalDisplay::present(const Screen& screen) {
   if (events.resumed) reapplyRawMode();
   if (events.resized || events.resumed) {
     takeSize();
-    renderer_.invalidate();
+    invalidate();
   }
-  terminal_.write(renderer_.render(screen));
+  show(screen);
 }
 
-void TerminalDisplay::bell() { terminal_.write("\a"); }
-
-void TerminalDisplay::release(const Screen& screen) {
-  Screen hidden = screen;
-  hidden.setCursorShape(CursorShape::kHidden);
-  terminal_.write(renderer_.render(hidden) + renderer_.restoreSequence(screen));
+VtDisplay::VtDisplay(Terminal& terminal, const TerminalProfile& profile, ColourTier colours,
+                     GlyphSet glyphs)
+    : TerminalDisplay(terminal), renderer_(colours, glyphs) {
+  renderer_.setKeypadMode(profile.keypadOn, profile.keypadOff);
+  renderer_.setCursorColour(profile.cursorColour);
+  takeSize();
 }
 
-void TerminalDisplay::leave(const Screen& screen) {
-  Screen hidden = screen;
-  hidden.setCursorShape(CursorShape::kHidden);
-  terminal_.write(renderer_.render(hidden) + renderer_.leaveSequence(screen));
+void VtDisplay::release(const Screen& screen) {
+  terminal_.write(renderer_.render(withCursorHidden(screen)) + renderer_.restoreSequence(screen));
+}
+
+void VtDisplay::leave(const Screen& screen) {
+  terminal_.write(renderer_.render(withCursorHidden(screen)) + renderer_.leaveSequence(screen));
+  renderer_.invalidate();
+}
+
+CellDisplay::CellDisplay(Terminal& terminal) : TerminalDisplay(terminal) { takeSize(); }
+
+void CellDisplay::release(const Screen& screen) {
+  terminal_.showCells(renderer_.render(withCursorHidden(screen)));
+  terminal_.showCells(renderer_.restoreCells(screen));
+}
+
+void CellDisplay::leave(const Screen& screen) {
+  terminal_.showCells(renderer_.render(withCursorHidden(screen)));
+  terminal_.showCells(renderer_.leaveCells(screen));
   renderer_.invalidate();
 }
 

@@ -1,4 +1,5 @@
-// The console's ports on a real system: the terminal display, the keyboard
+// The console's ports on a real system: the terminal display (VT sequences
+// or a console's cells), the keyboard
 // of the terminal, keys from a redirected standard input, and standard
 // output as a byte sink.
 #pragma once
@@ -11,6 +12,7 @@
 #include "console/keyboard/key_decoder.h"
 #include "console/keyboard/keys.h"
 #include "console/screen/display.h"
+#include "console/terminal/cell_renderer.h"
 #include "console/terminal/renderer.h"
 #include "console/terminal/terminal_profile.h"
 #include "console/terminal/window_title.h"
@@ -19,34 +21,73 @@
 
 namespace lbc {
 
-class TerminalDisplay final : public Display {
+// The terminal's display, whichever way it is drawn: signals taken before
+// each frame (a resize or a resume repaints), the bell, the window title,
+// and the terminal given back at the end.
+class TerminalDisplay : public Display {
  public:
-  // The colours as `colours`, the keypad mode and the cursor colour as
-  // `profile` says.
-  TerminalDisplay(Terminal& terminal, const TerminalProfile& profile, ColourTier colours,
-                  GlyphSet glyphs = GlyphSet::kUtf8);
-  void present(const Screen& screen) override;
-  void bell() override;
+  explicit TerminalDisplay(Terminal& terminal) : terminal_(terminal) {}
+  void present(const Screen& screen) final;
+  void bell() final { terminal_.write("\a"); }
   // The last frame, then the terminal's own cursor back at the model's cursor.
-  void release(const Screen& screen);
+  virtual void release(const Screen& screen) = 0;
   // The last frame, then the terminal as at the end with its cursor at the
   // start of a fresh line below the rows in use: for a signal's way out or stop.
-  void leave(const Screen& screen);
-  void setCursorShapeToRestore(std::optional<int> parameter) {
-    renderer_.setCursorShapeToRestore(parameter);
-  }
+  virtual void leave(const Screen& screen) = 0;
   // Where showTitle goes; null (the default): the title is left alone.
   void setWindowTitle(std::shared_ptr<WindowTitle> title) { title_ = std::move(title); }
-  void showTitle(std::string_view text) override {
+  void showTitle(std::string_view text) final {
     if (title_) title_->show(text);
   }
 
- private:
+ protected:
+  // Takes the terminal's size, when it tells one.
   void takeSize();
+  virtual void setSize(int rows, int columns) = 0;
+  // Shows the model, all of it after invalidate().
+  virtual void show(const Screen& screen) = 0;
+  virtual void invalidate() = 0;
 
   Terminal& terminal_;
-  TerminalRenderer renderer_;
+
+ private:
   std::shared_ptr<WindowTitle> title_;
+};
+
+// A terminal that acts on VT sequences: the frames as TerminalRenderer's bytes.
+class VtDisplay final : public TerminalDisplay {
+ public:
+  // The colours as `colours`, the keypad mode and the cursor colour as
+  // `profile` says.
+  VtDisplay(Terminal& terminal, const TerminalProfile& profile, ColourTier colours,
+            GlyphSet glyphs = GlyphSet::kUtf8);
+  void release(const Screen& screen) override;
+  void leave(const Screen& screen) override;
+  void setCursorShapeToRestore(std::optional<int> parameter) {
+    renderer_.setCursorShapeToRestore(parameter);
+  }
+
+ private:
+  void setSize(int rows, int columns) override { renderer_.setTerminalSize(rows, columns); }
+  void show(const Screen& screen) override { terminal_.write(renderer_.render(screen)); }
+  void invalidate() override { renderer_.invalidate(); }
+
+  TerminalRenderer renderer_;
+};
+
+// A console written cell by cell (Terminal::takesCells): CellRenderer's cells.
+class CellDisplay final : public TerminalDisplay {
+ public:
+  explicit CellDisplay(Terminal& terminal);
+  void release(const Screen& screen) override;
+  void leave(const Screen& screen) override;
+
+ private:
+  void setSize(int rows, int columns) override { renderer_.setTerminalSize(rows, columns); }
+  void show(const Screen& screen) override { terminal_.showCells(renderer_.render(screen)); }
+  void invalidate() override { renderer_.invalidate(); }
+
+  CellRenderer renderer_;
 };
 
 // What a key source calls when its wait was cut short by a resize or a

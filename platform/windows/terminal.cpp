@@ -2,9 +2,9 @@
 // with virtual-terminal processing, so the renderer's frames are shown as
 // they are; on a console that takes the flag but shows the sequences as text
 // (Wine's console, found by a probe at the start) or refuses it (the console
-// of Windows before 10), the bytes are played onto the console's cells by
-// VtCellPlayer and written with WriteConsoleOutputW instead, with the cursor
-// placed and shaped by the console's own calls. The console's code pages
+// of Windows before 10), the screen comes as cells (Terminal::showCells),
+// written with WriteConsoleOutputW, with the cursor placed and shaped by the
+// console's own calls, and bytes only ring the bell. The console's code pages
 // are left as they are: every call here takes UTF-16. Keys from
 // ReadConsoleInputW as key events with their scan codes, and the releases
 // that carry a character the console composed (Alt+Numpad, a paste);
@@ -24,7 +24,6 @@
 
 #include "platform/restore.h"
 #include "platform/signals.h"
-#include "platform/vt_cell_player.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/wide_text.h"
 
@@ -78,94 +77,45 @@ void putConsoleBack() noexcept {
 
 // -- a console that does not act on VT sequences -------------------------------
 
-std::vector<ConsoleCell> readWindowCells(HANDLE handle, const SMALL_RECT& window) {
-  const SHORT rows = static_cast<SHORT>(window.Bottom - window.Top + 1);
-  const SHORT columns = static_cast<SHORT>(window.Right - window.Left + 1);
-  std::vector<CHAR_INFO> read(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
-  SMALL_RECT area = window;
-  std::vector<ConsoleCell> cells;
-  if (ReadConsoleOutputW(handle, read.data(), {columns, rows}, {0, 0}, &area) == 0) return cells;
-  cells.reserve(read.size());
-  for (const CHAR_INFO& cell : read) {
-    cells.push_back({static_cast<char16_t>(cell.Char.UnicodeChar), cell.Attributes});
-  }
-  return cells;
+// The console written cell by cell, and what it had at the start.
+struct CellTarget {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  WORD ownAttributes = 0x07;  // its own colours, for blanks and the size notice
+  DWORD cursorSize = 25;      // its own cursor's height, in percent of a cell
+};
+std::optional<CellTarget> cellTarget;
+
+// A blank in the console's own colours.
+CHAR_INFO blankCell() {
+  CHAR_INFO blank{};
+  blank.Char.UnicodeChar = L' ';
+  blank.Attributes = cellTarget->ownAttributes;
+  return blank;
 }
 
-// The player over one console screen buffer, following its window.
-class CellConsole {
- public:
-  CellConsole(HANDLE handle, const CONSOLE_SCREEN_BUFFER_INFO& information, DWORD cursorSize)
-      : handle_(handle),
-        window_(information.srWindow),
-        startCursorSize_(cursorSize),
-        player_(rowsOf(window_), columnsOf(window_), readWindowCells(handle, window_),
-                information.dwCursorPosition.Y - window_.Top,
-                information.dwCursorPosition.X - window_.Left, information.wAttributes) {}
+// Writes `cells` (`columns` wide, row by row) with their top left at `at`,
+// both in the window.
+void writeCells(HANDLE handle, const SMALL_RECT& window, const std::vector<CHAR_INFO>& cells,
+                SHORT columns, COORD at) {
+  const auto rows = static_cast<SHORT>(cells.size() / static_cast<std::size_t>(columns));
+  SMALL_RECT area{static_cast<SHORT>(window.Left + at.X), static_cast<SHORT>(window.Top + at.Y),
+                  static_cast<SHORT>(window.Left + at.X + columns - 1),
+                  static_cast<SHORT>(window.Top + at.Y + rows - 1)};
+  WriteConsoleOutputW(handle, cells.data(), {columns, rows}, {0, 0}, &area);
+}
 
-  HANDLE handle() const { return handle_; }
-
-  bool show(std::string_view bytes) {
-    CONSOLE_SCREEN_BUFFER_INFO information{};
-    if (GetConsoleScreenBufferInfo(handle_, &information) == 0) return false;
-    const SMALL_RECT window = information.srWindow;
-    if (window.Left != window_.Left || window.Top != window_.Top || window.Right != window_.Right ||
-        window.Bottom != window_.Bottom) {
-      window_ = window;
-      player_.retake(rowsOf(window_), columnsOf(window_), readWindowCells(handle_, window_),
-                     information.dwCursorPosition.Y - window_.Top,
-                     information.dwCursorPosition.X - window_.Left);
-    }
-    player_.play(bytes);
-    bool shown = true;
-    for (const auto& change : player_.takeChanges()) {
-      std::vector<CHAR_INFO> cells;
-      for (int column = change.first; column <= change.last; ++column) {
-        const ConsoleCell& cell = player_.cell(change.row, column);
-        CHAR_INFO out{};
-        out.Char.UnicodeChar = static_cast<WCHAR>(cell.character);
-        out.Attributes = cell.attributes;
-        cells.push_back(out);
-      }
-      const SHORT row = static_cast<SHORT>(window_.Top + change.row);
-      SMALL_RECT area{static_cast<SHORT>(window_.Left + change.first), row,
-                      static_cast<SHORT>(window_.Left + change.last), row};
-      shown = WriteConsoleOutputW(handle_, cells.data(), {static_cast<SHORT>(cells.size()), 1},
-                                  {0, 0}, &area) != 0 &&
-              shown;
-    }
-    for (int bells = player_.takeBells(); bells > 0; --bells) {
-      DWORD written = 0;
-      WriteConsoleW(handle_, L"\a", 1, &written, nullptr);  // rung, the cursor kept
-    }
-    SetConsoleCursorPosition(handle_, {static_cast<SHORT>(window_.Left + player_.cursorColumn()),
-                                       static_cast<SHORT>(window_.Top + player_.cursorRow())});
-    CONSOLE_CURSOR_INFO cursor{};
-    cursor.bVisible = player_.cursorVisible() ? TRUE : FALSE;
-    cursor.dwSize = sizeOfShape(player_.cursorShape());
-    SetConsoleCursorInfo(handle_, &cursor);
-    return shown;
+DWORD cursorSizeOf(ConsoleCursorShape shape) {
+  switch (shape) {
+    case ConsoleCursorShape::kBlock:
+      return 100;
+    case ConsoleCursorShape::kUnderline:
+      return 25;
+    case ConsoleCursorShape::kConsoles:
+      break;
   }
-
- private:
-  static int rowsOf(const SMALL_RECT& window) { return window.Bottom - window.Top + 1; }
-  static int columnsOf(const SMALL_RECT& window) { return window.Right - window.Left + 1; }
-
-  // The height of the cursor in percent of the cell for a DECSCUSR shape.
-  DWORD sizeOfShape(std::optional<int> shape) const {
-    if (!shape || *shape == 0) {
-      return startCursorSize_ >= 1 && startCursorSize_ <= 100 ? startCursorSize_ : 25;
-    }
-    return *shape <= 2 ? 100 : 25;  // a block, else an underline or a bar
-  }
-
-  HANDLE handle_;
-  SMALL_RECT window_;
-  DWORD startCursorSize_;
-  VtCellPlayer player_;
-};
-
-std::optional<CellConsole> cellConsole;
+  const DWORD own = cellTarget->cursorSize;
+  return own >= 1 && own <= 100 ? own : 25;
+}
 
 // Whether the console acts on VT sequences: a harmless one (default colours)
 // is written at the window's top left; a console that shows it as text moves
@@ -258,7 +208,6 @@ bool isTerminal(int fd) {
 
 bool writeAll(int fd, std::string_view bytes) {
   const HANDLE handle = handleFor(fd);
-  if (cellConsole && cellConsole->handle() == handle) return cellConsole->show(bytes);
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode) != 0) {
     const std::wstring wide = toWide(bytes);
@@ -325,6 +274,58 @@ std::optional<WindowPlace> Terminal::cursorPlace() const {
 
 void Terminal::write(std::string_view bytes) { writeAll(fd_, bytes); }
 
+bool Terminal::takesCells() const { return cellTarget && cellTarget->handle == handleFor(fd_); }
+
+void Terminal::showCells(const ConsoleCells& update) {
+  const HANDLE handle = handleFor(fd_);
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (!takesCells() || GetConsoleScreenBufferInfo(handle, &information) == 0) return;
+  const SMALL_RECT window = information.srWindow;
+  const int rows = window.Bottom - window.Top + 1;
+  const int columns = window.Right - window.Left + 1;
+  const CHAR_INFO blank = blankCell();
+  for (const int bottom : update.scrolls) {
+    const int last = std::min(bottom, rows) - 1;
+    if (last < 1) continue;
+    const SMALL_RECT moved{window.Left, static_cast<SHORT>(window.Top + 1), window.Right,
+                           static_cast<SHORT>(window.Top + last)};
+    const SMALL_RECT clip{window.Left, window.Top, window.Right,
+                          static_cast<SHORT>(window.Top + last)};
+    ScrollConsoleScreenBufferW(handle, &moved, &clip, {window.Left, window.Top}, &blank);
+  }
+  if (update.clearFrom && *update.clearFrom <= rows) {
+    const int from = std::max(*update.clearFrom, 1) - 1;
+    const std::vector<CHAR_INFO> blanks(static_cast<std::size_t>((rows - from) * columns), blank);
+    writeCells(handle, window, blanks, static_cast<SHORT>(columns), {0, static_cast<SHORT>(from)});
+  }
+  for (const ConsoleSpan& span : update.spans) {
+    const int row = span.start.row - 1;
+    const int column = span.start.column - 1;
+    if (row >= rows || column >= columns) continue;
+    std::vector<CHAR_INFO> cells;
+    for (const ConsoleCell& cell : span.cells) {
+      if (column + static_cast<int>(cells.size()) >= columns) break;
+      CHAR_INFO out{};
+      out.Char.UnicodeChar = static_cast<WCHAR>(cell.character);
+      out.Attributes = span.consoleColours ? blank.Attributes : cell.attribute;
+      cells.push_back(out);
+    }
+    if (cells.empty()) continue;
+    writeCells(handle, window, cells, static_cast<SHORT>(cells.size()),
+               {static_cast<SHORT>(column), static_cast<SHORT>(row)});
+  }
+  if (update.cursorPlace) {
+    SetConsoleCursorPosition(
+        handle,
+        {static_cast<SHORT>(window.Left + std::min(update.cursorPlace->column, columns) - 1),
+         static_cast<SHORT>(window.Top + std::min(update.cursorPlace->row, rows) - 1)});
+  }
+  CONSOLE_CURSOR_INFO cursor{};
+  cursor.bVisible = update.cursorVisible ? TRUE : FALSE;
+  cursor.dwSize = cursorSizeOf(update.cursorShape);
+  SetConsoleCursorInfo(handle, &cursor);
+}
+
 bool enterRawMode(int fd, std::string) {
   const HANDLE handle = handleFor(fd);
   DWORD mode = 0;
@@ -357,8 +358,8 @@ bool enterRawMode(int fd, std::string) {
       SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT);
       CONSOLE_SCREEN_BUFFER_INFO information{};
       if (GetConsoleScreenBufferInfo(handle, &information) == 0) return false;
-      cellConsole.emplace(handle, information, saved.cursor.dwSize);
-      registerUndo([] { cellConsole.reset(); });
+      cellTarget = CellTarget{handle, information.wAttributes, saved.cursor.dwSize};
+      registerUndo([] { cellTarget.reset(); });
     }
   }
   SetUnhandledExceptionFilter(onCrash);
@@ -366,8 +367,6 @@ bool enterRawMode(int fd, std::string) {
 }
 
 void runEmergencyRestore() noexcept { putConsoleBack(); }
-
-void reapplyRawMode(int) {}
 
 void discardTerminalInput(int fd) {
   if (isTerminal(fd)) FlushConsoleInputBuffer(handleFor(fd));
