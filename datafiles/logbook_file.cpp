@@ -107,8 +107,7 @@ void LogbookFile::writeRecordOf(std::int32_t n, const LogbookFile& source, char 
   State& state = openAs<State>(site);
   const State& from = source.openAs<State>(site);
   const std::int64_t offset = recordOffset(n, site);
-  std::array<std::uint8_t, kRecordLength> record;
-  record = from.buffer;
+  std::array<std::uint8_t, kRecordLength> record = from.buffer;
   record[0] = static_cast<std::uint8_t>(typeCode);
   state.syncAtClose = true;
   if (!state.blocks.write(offset, record, site)) state.diskFull(site);

@@ -115,7 +115,7 @@ bool RecordBlocks::settle(std::int64_t start, std::int64_t size, std::int64_t wr
   const auto length = static_cast<std::int64_t>(recordLength_);
   const std::int64_t whole = start + written / length * length;
   const std::int64_t knownEnd = std::max(writtenEnd_, file_.openedSize());
-  if (reached > knownEnd && file_.isRegularFile()) file_.truncate(std::max(whole, knownEnd), site);
+  if (reached > knownEnd) file_.truncate(std::max(whole, knownEnd), site);
   return false;
 }
 

@@ -37,7 +37,7 @@ class TextOutputFile::State final : public OpenDataFile {
   // the file takes fewer bytes.
   void writeOut(CallSite site) {
     if (!emptied) {
-      if (file.isRegularFile()) file.truncate(0, site);
+      file.truncate(0, site);
       emptied = true;
     }
     const std::span<const std::uint8_t> pending(buffer.data(), length);

@@ -7,7 +7,6 @@ SystemFile::SystemFile(SystemFile&& other) noexcept
     : descriptor_(other.descriptor_),
       access_(other.access_),
       identity_(other.identity_),
-      regular_(other.regular_),
       openedSize_(other.openedSize_) {
   other.descriptor_ = -1;
 }
@@ -18,7 +17,6 @@ SystemFile& SystemFile::operator=(SystemFile&& other) noexcept {
     descriptor_ = other.descriptor_;
     access_ = other.access_;
     identity_ = other.identity_;
-    regular_ = other.regular_;
     openedSize_ = other.openedSize_;
     other.descriptor_ = -1;
   }

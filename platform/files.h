@@ -45,13 +45,9 @@ struct TransferOutcome {
 class SystemFile {
  public:
   SystemFile() = default;
-  SystemFile(int descriptor, FileAccess access, FileIdentity identity, bool regular,
-             std::int64_t openedSize = 0)
-      : descriptor_(descriptor),
-        access_(access),
-        identity_(identity),
-        regular_(regular),
-        openedSize_(openedSize) {}
+  // A regular file from openFile, or a folder held open to sync it.
+  SystemFile(int descriptor, FileAccess access, FileIdentity identity, std::int64_t openedSize = 0)
+      : descriptor_(descriptor), access_(access), identity_(identity), openedSize_(openedSize) {}
   SystemFile(SystemFile&& other) noexcept;
   SystemFile& operator=(SystemFile&& other) noexcept;
   SystemFile(const SystemFile&) = delete;
@@ -61,7 +57,6 @@ class SystemFile {
   bool isOpen() const { return descriptor_ >= 0; }
   FileAccess access() const { return access_; }
   FileIdentity identity() const { return identity_; }
-  bool isRegularFile() const { return regular_; }
   // The file's length when it was opened.
   std::int64_t openedSize() const { return openedSize_; }
 
@@ -100,7 +95,6 @@ class SystemFile {
   int descriptor_ = -1;
   FileAccess access_ = FileAccess::kReadOnly;
   FileIdentity identity_{};
-  bool regular_ = true;
   std::int64_t openedSize_ = 0;
 };
 

@@ -292,8 +292,8 @@ void SystemFile::truncate(std::int64_t length, CallSite site) {
 }
 
 void SystemFile::sync(CallSite site) {
-  // A device or pipe has nothing to keep; a released file was given up.
-  if (!regular_ || descriptor_ < 0) return;
+  // A released file was given up.
+  if (descriptor_ < 0) return;
   while (takeFault(SystemCall::kSync) ? true : ::fsync(descriptor_) != 0) {
     if (!interrupted(errno)) failTransfer(*this, errno, FileCall::kClose, site);
   }
@@ -370,7 +370,7 @@ SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
     giveUp(err);
     raiseFor(err, call, path, site);
   }
-  return SystemFile(descriptor, access, identityOf(status), true,
+  return SystemFile(descriptor, access, identityOf(status),
                     static_cast<std::int64_t>(status.st_size));
 }
 
@@ -479,7 +479,7 @@ void syncCurrentFolder(CallSite site) {
     }
     raiseFatalError(failureFor(errno, FileCall::kSyncFolder, false), site);
   }
-  SystemFile folder(descriptor, FileAccess::kReadOnly, FileIdentity{}, true);
+  SystemFile folder(descriptor, FileAccess::kReadOnly, FileIdentity{});
   while (takeFault(SystemCall::kSync) ? true : ::fsync(descriptor) != 0) {
     if (interrupted(errno)) continue;
     // A file system that cannot sync a folder has nothing more to keep.

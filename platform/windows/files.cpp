@@ -334,7 +334,7 @@ void SystemFile::truncate(std::int64_t length, CallSite site) {
 }
 
 void SystemFile::sync(CallSite site) {
-  if (!regular_ || descriptor_ < 0) return;
+  if (descriptor_ < 0) return;
   if (takeFault(SystemCall::kSync) || FlushFileBuffers(handleOf(descriptor_)) == 0) {
     const DWORD code = GetLastError();
     // A file open for reading only has nothing of ours to write out.
@@ -428,7 +428,7 @@ SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
       (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
   const auto size = static_cast<std::int64_t>(
       (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
-  return SystemFile(descriptor, access, identity, true, size);
+  return SystemFile(descriptor, access, identity, size);
 }
 
 bool fileExists(std::string_view name, CallSite site) {
