@@ -17,15 +17,13 @@
 #include "console/numbers/number_text.h"
 #include "converter/converter.h"
 #include "converter/progress_title.h"
+#include "datafiles/logbook_folder.h"
 #include "datafiles/screen_image.h"
 #include "datafiles/text_output_file.h"
 
 namespace lbc {
 namespace {
 
-constexpr std::string_view kLogbookName = "LOGBOOK.DAT";
-constexpr std::string_view kScratchName = "temp.DAT";
-constexpr std::string_view kScratchRenameName = "TEMP.DAT";  // the same file
 constexpr float kDefaultCapacity = 10000.0f;
 
 bool lessThan(double a, double b) { return compareReals(a, b) == std::partial_ordering::less; }
@@ -68,9 +66,9 @@ std::function<void()> keepScreenShown(TextConsole& console) {
 // The live records of the old logbook, up to its first "E" slot or the end
 // of the file: the least capacity that keeps all of them, and the slots of
 // the new logbook that the scan will write.
-std::int32_t countLiveRecords(TextConsole& console) {
-  if (!logbookExists(kLogbookName)) return 0;
-  LogbookFile oldLogbook = openLogbookFileReadOnly(kLogbookName);
+std::int32_t countLiveRecords(TextConsole& console, const std::string& logbookName) {
+  if (!logbookExists(logbookName)) return 0;
+  LogbookFile oldLogbook = openLogbookFileReadOnly(logbookName);
   std::int32_t live = 0;
   forEachLiveRecord(
       oldLogbook, [&live] { live += 1; }, keepScreenShown(console));
@@ -134,11 +132,12 @@ void writeConvertedRecord(const LogbookFile& oldLogbook, LogbookFile& scratch,
 
 void runConversionPass(TextConsole& console, const RowLabels& labels) {
   setUpForm(console, labels);
-  // Before any file is changed: each name of the pass leads to one regular
-  // file, or to none.
-  requireUsableNames({kLogbookName, kScratchName, kCapacityFileName});
-  adoptLoneScratchFile(kLogbookName, kScratchRenameName);
-  const std::int32_t liveRecords = countLiveRecords(console);
+  // Before any file is changed: the files the names lead to, and the folder
+  // held for this run alone.
+  LogbookFolder folder;
+  folder.adoptLoneScratchFile();
+  folder.watchLogbook();
+  const std::int32_t liveRecords = countLiveRecords(console, folder.logbookName());
   const float recordCapacity = askCapacity(console, static_cast<float>(liveRecords));
   ProgressTitle progress(console, static_cast<float>(liveRecords));
   // A capacity is whole slots: 2.5 is slots 1 and 2.
@@ -147,8 +146,8 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   // Setting up the new logbook: empty slots after the ones the scan writes.
   console.moveCursor(23, 27);
   console.writeLine("Setting up new logbook ..... please wait!  ");
-  LogbookFile oldLogbook = openLogbookFile(kLogbookName);
-  LogbookFile scratch = createScratchFile(kScratchName, oldLogbook);
+  LogbookFile oldLogbook = folder.openOldLogbook();
+  LogbookFile scratch = folder.createScratchFile(oldLogbook);
   scratch.writeEmptySlots(liveRecords + 1, lastSlot, [&](std::int32_t slot) {
     console.presentIfStale();
     progress.settingUp(static_cast<float>(slot), recordCapacity);
@@ -157,13 +156,13 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   console.moveCursor(23, 27);
   console.writeText(repeatChar(45, 32));
 
-  TextOutputFile capacityFile = openTextOutput(kCapacityFileName);
+  TextOutputFile capacityFile = folder.openCapacityFile();
   capacityFile.writeNumberLine(recordCapacity);
   capacityFile.close();
 
   // The scan: every live record up to the first "E" slot or the end of the
   // old file goes to the next free slot as a flight record.
-  scratch = openLogbookFile(kScratchName);
+  scratch = folder.reopenScratchFile();
   float convertedCount = 1;
   progress.scanned(0);
   forEachLiveRecord(
@@ -194,7 +193,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
 
   while (console.pollKey().empty()) console.waitForInput();
 
-  replaceLogbook(oldLogbook, scratch, kScratchRenameName);
+  folder.replaceLogbook(oldLogbook, scratch);
 
   console.setColours(7, 0);
   console.clearScreen();

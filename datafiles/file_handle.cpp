@@ -17,6 +17,8 @@ void FileHandle::close(CallSite site) {
   if (file_ != nullptr) closeOpenFile(*file_, site);
 }
 
+const OpenDataFile* dataFileOf(const FileHandle& handle) { return handle.file_.get(); }
+
 bool isOpenInProgram(std::string_view name, CallSite site) {
   FileIdentity identity;
   return identifyFile(name, identity, site) && isOpenInProgram(identity);

@@ -36,6 +36,7 @@ class FileHandle {
   }
 
  private:
+  friend const OpenDataFile* dataFileOf(const FileHandle& handle);
   OpenDataFile& openFileOrRaise(CallSite site) const;
   std::shared_ptr<OpenDataFile> file_;
 };

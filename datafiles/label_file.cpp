@@ -140,7 +140,7 @@ Text TextInputFile::readTextItem(CallSite site) {
 }
 
 TextInputFile openTextInput(std::string_view name, CallSite site) {
-  return TextInputFile(openDataFile<TextInputFile::State>(name, OpenMode::kReadExisting, site));
+  return TextInputFile(openDataFile<TextInputFile::State>(name, OpenMode::kReadThroughLinks, site));
 }
 
 RowLabels readRowLabels(CallSite site) {

@@ -14,7 +14,6 @@
 #include "datafiles/open_data_file.h"
 #include "datafiles/record_blocks.h"
 #include "platform/files.h"
-#include "platform/signals.h"
 
 namespace lbc {
 
@@ -28,6 +27,8 @@ class LogbookFile::State final : public OpenDataFile {
     // A written file reaches stable storage before it counts as closed, so a
     // new logbook is safe on disk before the old one is removed.
     if (syncAtClose) file.sync(site);
+    // A file given up after a fault is not met again.
+    if (syncAtClose && file.isOpen()) closedStamp = file.stamp(site);
     file.close(site);
   }
 
@@ -216,57 +217,6 @@ void renameFile(std::string_view oldName, std::string_view newName, CallSite sit
     raiseFatalError(kFileAlreadyOpen, site);
   }
   renameExistingFile(oldName, newName, site);
-}
-
-void requireUsableNames(std::initializer_list<std::string_view> names, CallSite site) {
-  for (const std::string_view name : names) resolveFileName(name, site);
-  for (const std::string_view name : names) {
-    if (isSpecialFile(name, site)) raiseFatalError(kPathFileAccessError, site);
-  }
-}
-
-LogbookFile createScratchFile(std::string_view name, const LogbookFile& logbook, CallSite site) {
-  // The logbook keeps its own name; nothing of its bytes changes.
-  if (logbook.isReachedBy(name, site)) removeFile(name, site);
-  return createLogbookFile(name, site);
-}
-
-void adoptLoneScratchFile(std::string_view logbookName, std::string_view scratchName,
-                          CallSite site) {
-  if (fileExists(logbookName, site) || !fileExists(scratchName, site)) return;
-  const TerminationSignalsHeld held;
-  renameFile(scratchName, logbookName, site);
-  syncCurrentFolder(site);
-}
-
-namespace {
-
-// Stops before anything is removed when `name` no longer leads to `file`.
-void requireStillThere(std::string_view name, const LogbookFile& file, CallSite site) {
-  if (!file.isReachedBy(name, site)) raiseFatalError(kFileNotFound, site);
-}
-
-}  // namespace
-
-void replaceLogbook(const LogbookFile& oldLogbook, const LogbookFile& newLogbook,
-                    std::string_view scratchName, CallSite site) {
-  const std::string& logbookName = oldLogbook.name();
-  requireStillThere(logbookName, oldLogbook, site);
-  requireStillThere(scratchName, newLogbook, site);
-  if (isOpenInProgram(logbookName, site) || isOpenInProgram(scratchName, site)) {
-    raiseFatalError(kFileAlreadyOpen, site);
-  }
-  syncCurrentFolder(site);
-  const TerminationSignalsHeld held;
-  const std::string oldEntry = resolveFileName(logbookName, site);
-  replaceFile(scratchName, oldEntry, site);
-  if (oldEntry != logbookName) {
-    // The new logbook has the old entry's spelling now; it takes the
-    // logbook's own in a second step, with a logbook in the folder all along.
-    syncCurrentFolder(site);
-    respellFile(oldEntry, logbookName, site);
-  }
-  syncCurrentFolder(site);
 }
 
 }  // namespace lbc

@@ -1,14 +1,13 @@
 // The logbook record file: fixed 190-byte records numbered from 1, read and
 // written one whole record at a time through the file's one record buffer,
 // which is laid out as 26 fixed-width text fields. Also the closing of every
-// open file and the delete and rename by which a new logbook replaces the old.
+// open file and the delete and rename of files that are not open.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -130,38 +129,5 @@ void closeAllFiles(CallSite site = CallSite::current());
 void deleteFile(std::string_view name, CallSite site = CallSite::current());
 void renameFile(std::string_view oldName, std::string_view newName,
                 CallSite site = CallSite::current());
-
-// Stops before anything is changed when a name cannot be a data file's:
-// "File already exists" when it matches more than one entry of its folder
-// (which one is meant cannot be known, so nothing may be replaced or
-// emptied under such a name), "Path/File access error" when it leads to a
-// folder, a pipe, a device or a socket.
-void requireUsableNames(std::initializer_list<std::string_view> names,
-                        CallSite site = CallSite::current());
-
-// As createLogbookFile, for the scratch file beside `logbook`: when `name`
-// leads to the logbook itself (both names left on one file by a rename the
-// disk kept only half of), that name alone is taken off it first, so the
-// logbook is never emptied.
-LogbookFile createScratchFile(std::string_view name, const LogbookFile& logbook,
-                              CallSite site = CallSite::current());
-
-// A scratch file with no logbook beside it holds the complete new logbook of
-// a run of an older converter that stopped between its delete and its
-// rename: it becomes the logbook, with the folder synced.
-void adoptLoneScratchFile(std::string_view logbookName, std::string_view scratchName,
-                          CallSite site = CallSite::current());
-
-// Replaces the old logbook by the new one, both closed, in one step: the new
-// one, reached through `scratchName` (another spelling of the name it was
-// created under), takes the old one's entry, so the folder is never without
-// a logbook. Where the old entry is spelt otherwise than the logbook's name,
-// it is then given that spelling. Before anything changes, both names must
-// still lead to the files this run worked on ("File not found" otherwise),
-// neither may be open ("File already open"), and the folder is synced so that
-// the new file's entry is on disk before it takes the old one's place; the
-// folder is synced again after. Termination signals wait until it is done.
-void replaceLogbook(const LogbookFile& oldLogbook, const LogbookFile& newLogbook,
-                    std::string_view scratchName, CallSite site = CallSite::current());
 
 }  // namespace lbc

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -29,7 +30,13 @@ class OpenDataFile : public OpenFile {
   }
 
   SystemFile file;
+  // What a written file was when it was closed: the folder's transaction
+  // replaces nothing that changed after that.
+  std::optional<FileStamp> closedStamp;
 };
+
+// The open file behind a handle, open or closed; null for a handle of none.
+const OpenDataFile* dataFileOf(const FileHandle& handle);
 
 // Opens `name` in `mode` as a file of `Kind` (made from `arguments`) and puts
 // it on the open-file list; "Out of memory" when there is no room for it.

@@ -27,7 +27,7 @@ std::uint16_t wordAt(const std::array<std::uint8_t, kScreenImageHeaderSize>& hea
 void loadScreenImage(Screen& screen, std::string_view name, CallSite site) {
   // Open only for the length of this call, so it needs no place on the list
   // of open files: every way out of here releases it.
-  SystemFile file = openFile(name, OpenMode::kReadExisting, site);
+  SystemFile file = openFile(name, OpenMode::kReadThroughLinks, site);
 
   std::array<std::uint8_t, kScreenImageHeaderSize> header{};
   const TransferOutcome headerRead = file.tryReadNext(header);

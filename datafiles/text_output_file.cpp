@@ -1,5 +1,5 @@
-// Buffered text output. An existing file is cut to length 0 when the buffer
-// is first passed to it, which is at the latest when it is closed.
+// Buffered text output under a scratch name, made new and synced at its
+// close; the rename that puts it in place comes later, when its caller says.
 #include "datafiles/text_output_file.h"
 
 #include <algorithm>
@@ -36,10 +36,6 @@ class TextOutputFile::State final : public OpenDataFile {
   // Passes the buffer to the file; "Disk full", with the file closed, when
   // the file takes fewer bytes.
   void writeOut(CallSite site) {
-    if (!emptied) {
-      file.truncate(0, site);
-      emptied = true;
-    }
     const std::span<const std::uint8_t> pending(buffer.data(), length);
     const std::size_t taken = file.writeNext(pending, site);
     length = 0;
@@ -48,7 +44,6 @@ class TextOutputFile::State final : public OpenDataFile {
 
   std::array<std::uint8_t, kTextOutputBufferSize> buffer{};
   std::size_t length = 0;
-  bool emptied = false;
 };
 
 TextOutputFile::TextOutputFile(std::shared_ptr<State> state) : FileHandle(std::move(state)) {}
@@ -59,9 +54,26 @@ void TextOutputFile::writeNumberLine(float value, CallSite site) {
   out.append("\r\n", site);
 }
 
+std::string textOutputScratchName(std::string_view name) {
+  const std::size_t dot = name.find_last_of('.');
+  const std::size_t folderEnd = name.find_last_of("/\\");
+  const bool hasExtension =
+      dot != std::string_view::npos && (folderEnd == std::string_view::npos || dot > folderEnd);
+  return std::string(hasExtension ? name.substr(0, dot) : name) + ".NEW";
+}
+
 TextOutputFile openTextOutput(std::string_view name, CallSite site) {
-  if (isOpenInProgram(name, site)) raiseFatalError(kFileAlreadyOpen, site);
-  return TextOutputFile(openDataFile<TextOutputFile::State>(name, OpenMode::kWriteReplace, site));
+  const std::string scratch = textOutputScratchName(name);
+  if (isOpenInProgram(name, site) || isOpenInProgram(scratch, site)) {
+    raiseFatalError(kFileAlreadyOpen, site);
+  }
+  requireWritableFile(name, site);
+  return TextOutputFile(openDataFile<TextOutputFile::State>(scratch, OpenMode::kCreateEmpty, site));
+}
+
+void putTextOutputInPlace(std::string_view name, CallSite site) {
+  replaceFile(textOutputScratchName(name), resolveFileName(name, site), site);
+  syncFolderOf(name, site);
 }
 
 }  // namespace lbc

@@ -59,6 +59,7 @@ FileCall openCallFor(OpenMode mode) {
     case OpenMode::kCreateEmpty:
       return FileCall::kOpenUpdate;
     case OpenMode::kReadExisting:
+    case OpenMode::kReadThroughLinks:
       return FileCall::kOpenRead;
     case OpenMode::kWriteReplace:
       return FileCall::kOpenWrite;

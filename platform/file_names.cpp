@@ -37,4 +37,13 @@ std::string resolveFileName(std::string_view name, CallSite site) {
   return matches.empty() ? given : folder + matches.front();
 }
 
+std::string nameBeside(std::string_view name, std::string_view base) {
+  return std::string(folderPart(name)) + std::string(base);
+}
+
+std::string folderOfName(std::string_view name) {
+  const std::string_view folder = folderPart(name);
+  return folder.empty() ? std::string(".") : std::string(folder);
+}
+
 }  // namespace lbc

@@ -25,13 +25,37 @@ enum class OpenMode : std::uint8_t {
   // Read and write, created empty if missing; when read and write access is
   // refused, write-only, then read-only. An existing file is not changed.
   kUpdate,
-  // Created, or an existing file emptied; read and write, else write-only.
+  // Created new and empty; read and write, else write-only. An old entry of
+  // the name is removed first, never emptied in place: a link goes as a
+  // link, and a file with other names keeps them and its bytes. A folder or
+  // a read-only file under the name is not removed ("Path/File access error").
   kCreateEmpty,
   // An existing file, for reading only.
   kReadExisting,
+  // As kReadExisting, a link under the name followed: for the files that are
+  // only ever read.
+  kReadThroughLinks,
   // Write-only, created if missing; an existing file keeps its contents until
   // the writer truncates it.
   kWriteReplace,
+};
+
+// What a file was at one moment: which file, its length and its times. Two
+// stamps of a file that nothing changed between them are equal.
+struct FileStamp {
+  FileIdentity identity{};
+  std::int64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds since the epoch
+  std::int64_t changed = 0;   // status change (POSIX) or last write (Windows)
+  // Whether the times can show a change made after this stamp: false where
+  // the file system keeps whole seconds or less, or where the file changed
+  // so recently that a change within the same tick of its clock would keep
+  // the same times.
+  bool timesTell = false;
+  bool sameFileAs(const FileStamp& other) const {
+    return identity == other.identity && size == other.size && modified == other.modified &&
+           changed == other.changed;
+  }
 };
 
 // Bytes moved by one call, and whether the system refused the transfer.
@@ -59,6 +83,8 @@ class SystemFile {
   FileIdentity identity() const { return identity_; }
   // The file's length when it was opened.
   std::int64_t openedSize() const { return openedSize_; }
+  // What the open file is now.
+  FileStamp stamp(CallSite site = CallSite::current()) const;
 
   // Positioned transfers. A read gives fewer bytes only at the end of the
   // file; a write gives fewer only when the disk or the file-size limit has no
@@ -115,6 +141,8 @@ class ReleaseOnExit {
 // opening when the system refuses. Only a regular file is opened: a folder,
 // a pipe, a device or a socket of that name is "Path/File access error",
 // found without waiting on it (a pipe with no writer never holds the open).
+// A link under the name is never followed but by kReadThroughLinks: the
+// other ways refuse it as they refuse any file they cannot open.
 SystemFile openFile(std::string_view name, OpenMode mode, CallSite site = CallSite::current());
 
 // Name lookups. File names are not case-sensitive, so every lookup lists
@@ -135,9 +163,41 @@ bool fileExists(std::string_view name, CallSite site = CallSite::current());
 bool identifyFile(std::string_view name, FileIdentity& identity,
                   CallSite site = CallSite::current());
 
-// Whether `name` leads to an entry that is not a regular file: a folder, a
-// pipe, a device or a socket, which no data file may be.
+// Whether the entry `name` reaches is not a regular file and not a link: a
+// folder, a pipe, a device or a socket, which no data file may be.
 bool isSpecialFile(std::string_view name, CallSite site = CallSite::current());
+
+// What the entry `name` reaches is, itself (a link is not followed).
+enum class EntryKind : std::uint8_t { kMissing, kRegular, kLink, kFolder, kOther };
+EntryKind entryKindOf(std::string_view name, CallSite site = CallSite::current());
+
+// The stamp of the entry `name` reaches, itself; false when there is none.
+bool stampEntry(std::string_view name, FileStamp& stamp, CallSite site = CallSite::current());
+
+// Where the link `name` leads in the end, as a full name, every link on the
+// way followed: "File not found" when it leads nowhere. A name that is no
+// link is given back as its folder lists it.
+std::string linkedName(std::string_view name, CallSite site = CallSite::current());
+
+// The name `base` in the folder of `name` (a name of the current folder
+// when `name` has no folder part), and that folder itself ("." for the
+// current one).
+std::string nameBeside(std::string_view name, std::string_view base);
+std::string folderOfName(std::string_view name);
+
+// Holds the folder `folder` for this run alone until the file is released
+// (or the process ends, however it ends): a second run that asks for it
+// meanwhile stops at once with "Permission denied". Nothing is written to
+// the folder. Where the file system keeps no such holds, the run goes on.
+SystemFile holdFolder(std::string_view folder, CallSite site = CallSite::current());
+// Whether another run holds `folder` now; asks without holding it.
+bool folderHeldByAnotherRun(std::string_view folder, CallSite site = CallSite::current());
+
+// The refusals an open of the existing file `name` for writing would meet,
+// raised as that open raises them, without opening it: a folder or other
+// special file, a read-only file, one this user may not write. A missing
+// file or a link (which is replaced, never written through) passes.
+void requireWritableFile(std::string_view name, CallSite site = CallSite::current());
 
 // Removes the file. A file whose owner may not write it is read-only and is
 // not removed ("Path/File access error").
@@ -166,6 +226,8 @@ void respellFile(std::string_view name, std::string_view spelling,
 // may be written but not read cannot be opened to sync it; then the whole
 // file system is synced instead.
 void syncCurrentFolder(CallSite site = CallSite::current());
+// The same for the folder that holds the entry `name`.
+void syncFolderOf(std::string_view name, CallSite site = CallSite::current());
 
 // -- fault seam for tests ----------------------------------------------------
 // The next `times` calls of the named kind fail with `errorCode` instead of
@@ -183,6 +245,7 @@ enum class SystemCall : std::uint8_t {
   kRename,
   kStat,  // looking at an entry or an open file
   kList,  // opening and reading a folder's entries
+  kLock,  // holding a folder for the run
   kCount,
 };
 void failNextSystemCall(SystemCall call, int errorCode, int times = 1);

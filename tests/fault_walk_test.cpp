@@ -106,11 +106,20 @@ std::set<int> allowedStatuses(const Call& call, const Fault& fault) {
   const std::string& kind = call.kind;
   const bool folder = call.name == ".";
   if (err == EINTR) return {0};  // always made again, never reported
+  // The folder held for the run is let go quietly at its end: nothing was
+  // written through it.
+  if (kind == "release") return {0};
+  // The capacity file put in place reports as its creation would.
+  if (call.name == "VELM.NEW" && (kind == "rename" || kind == "replace")) {
+    if (err == EACCES) return {75};
+    if (err == ENOSPC) return {5};
+  }
   if (kind == "read" && call.name == "PILOT.BLD") return {54};
   if (err == EIO) return {57};
   if (err == EACCES) {
     // The whole file system is synced instead; later openings may fail.
     if (kind == "open" && folder) return fault.persist ? std::set<int>{0, 75} : std::set<int>{0};
+    if (kind == "hold") return {75};
     if (kind == "rename") return {58};
     if (kind == "replace") return {75};
     if (kind == "open" && !fault.persist) return {0, 75};  // read-write refused: write-only
@@ -229,6 +238,15 @@ std::vector<Call> traceCalls(const Fixture& fixture) {
   std::vector<Call> calls;
   std::istringstream lines(traceFolder.read("trace"));
   for (std::string kind, name; lines >> kind >> name;) calls.push_back({kind, name});
+  // The folder's first opening holds it for the run, and its last closing
+  // lets it go.
+  const auto isFolder = [](std::string kind) {
+    return [kind](const Call& call) { return call.kind == kind && call.name == "."; };
+  };
+  const auto hold = std::find_if(calls.begin(), calls.end(), isFolder("open"));
+  if (hold != calls.end()) hold->kind = "hold";
+  const auto release = std::find_if(calls.rbegin(), calls.rend(), isFolder("close"));
+  if (release != calls.rend()) release->kind = "release";
   return calls;
 }
 
@@ -359,9 +377,15 @@ TEST(FaultWalk, TheNewLogbookIsOnDiskBeforeItReplacesTheOldOne) {
   for (std::size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].kind == "sync" && calls[i].name == ".") folderSyncs.push_back(i);
   }
-  ASSERT_EQ(folderSyncs.size(), 2u);
+  // The capacity file takes its place only once the new logbook has, and
+  // after the folder holds that; the folder is synced after it too.
+  ASSERT_EQ(folderSyncs.size(), 3u);
   EXPECT_LT(folderSyncs[0], replace);
   EXPECT_GT(folderSyncs[1], replace);
+  const std::size_t capacityFile = position("rename", "VELM.NEW", false);
+  EXPECT_GT(capacityFile, folderSyncs[1]);
+  EXPECT_LT(capacityFile, folderSyncs[2]);
+  EXPECT_LT(position("sync", "VELM.NEW", false), replace) << "the capacity file synced first";
   // The scratch file was looked up after its last close and before it replaced the logbook.
   bool scratchFound = false;
   for (std::size_t i = position("close", "temp.DAT", true); i < replace; ++i) {

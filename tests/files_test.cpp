@@ -134,6 +134,12 @@ TEST_F(FilesTest, EachRefusalOfTheSystemGivesItsFailure) {
     replaceFile("data.bin", "target.bin");
   };
   const auto syncFolder = [] { syncCurrentFolder(); };
+  // Creating removes an old file of the name first, so these create a new one.
+  const auto create = [] { openFile("FRESH.BIN", OpenMode::kCreateEmpty); };
+  const auto recreate = [] {
+    writeBytes("OLD.BIN", "old");
+    openFile("old.bin", OpenMode::kCreateEmpty);
+  };
 
   struct Case {
     const char* what;
@@ -171,10 +177,12 @@ TEST_F(FilesTest, EachRefusalOfTheSystemGivesItsFailure) {
       {"update ENODEV", openIn(OpenMode::kUpdate), SystemCall::kOpen, ENODEV, 1,
        kDeviceUnavailable},
       {"update ENOMEM", openIn(OpenMode::kUpdate), SystemCall::kOpen, ENOMEM, 1, kOutOfMemory},
-      {"create EACCES", openIn(OpenMode::kCreateEmpty), SystemCall::kOpen, EACCES, 2,
+      {"create EACCES", create, SystemCall::kOpen, EACCES, 2, kPathFileAccessError},
+      {"create EDQUOT", create, SystemCall::kOpen, EDQUOT, 1, kTooManyFiles},
+      {"create EEXIST", create, SystemCall::kOpen, EEXIST, 1, kPathFileAccessError},
+      {"create, old entry kept EPERM", recreate, SystemCall::kUnlink, EPERM, 1,
        kPathFileAccessError},
-      {"create EDQUOT", openIn(OpenMode::kCreateEmpty), SystemCall::kOpen, EDQUOT, 1,
-       kTooManyFiles},
+      {"create, old entry kept EIO", recreate, SystemCall::kUnlink, EIO, 1, kDeviceIoError},
       // Opening to read: whatever no other row covers is "File not found".
       {"read ENOENT", openIn(OpenMode::kReadExisting), SystemCall::kOpen, ENOENT, 1, kFileNotFound},
       {"read EACCES", openIn(OpenMode::kReadExisting), SystemCall::kOpen, EACCES, 1,
@@ -362,7 +370,7 @@ TEST_F(FilesTest, AFileSizeLimitIsDiskFullAndTheFileIsClosedFirst) {
                                  out.close();
                                }),
             kDiskFull);
-  EXPECT_EQ(readBytes("VELM.CFG"), " 100");
+  EXPECT_EQ(readBytes("VELM.NEW"), " 100");
 }
 
 TEST_F(FilesTest, ClosingTheFirstOpenFileReleasesItBeforeItsFailure) {
@@ -382,11 +390,11 @@ TEST_F(FilesTest, ClosingTheFirstOpenFileReleasesItBeforeItsFailure) {
 TEST_F(FilesTest, AFileStaysOpenOnTheListWhenItsHandleIsGone) {
   { openTextOutput("VELM.CFG").writeNumberLine(500); }
   EXPECT_TRUE(anyOpenFile());
-  EXPECT_TRUE(isOpenInProgram("velm.cfg"));
-  EXPECT_EQ(readBytes("VELM.CFG"), "");
+  EXPECT_TRUE(isOpenInProgram("velm.new"));
+  EXPECT_EQ(readBytes("VELM.NEW"), "");
   closeFirstOpenFile();
-  EXPECT_EQ(readBytes("VELM.CFG"), " 500 \r\n");
-  EXPECT_FALSE(isOpenInProgram("VELM.CFG"));
+  EXPECT_EQ(readBytes("VELM.NEW"), " 500 \r\n");
+  EXPECT_FALSE(isOpenInProgram("VELM.NEW"));
 }
 
 // The replacement takes the old entry whatever its spelling; the respelling

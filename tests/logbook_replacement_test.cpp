@@ -105,7 +105,10 @@ bool makeSocket(const std::filesystem::path& where) {
 
 // A pipe with no writer, a folder, a socket or a device under a data file's
 // name is refused at once, before anything changes; none of them is waited
-// on, so a pipe never holds the program.
+// on, so a pipe never holds the program. The device is reached through a
+// link: a file that is only read, or the logbook, is met where the link
+// leads, while a link under a name that is written goes as a link, and the
+// conversion goes on.
 TEST(LogbookReplacement, SpecialFilesAreRefusedBeforeAnythingChanges) {
   const struct {
     const char* kind;
@@ -135,6 +138,13 @@ TEST(LogbookReplacement, SpecialFilesAreRefusedBeforeAnythingChanges) {
       options.workingDirectory = folder.path();
       options.stdinBytes = kKeys;
       testing::PtyHarness pty(options);
+      const std::string_view written = name;
+      if (std::string_view(kind.kind) == "device" &&
+          (written == "temp.DAT" || written == "VELM.CFG")) {
+        EXPECT_EQ(pty.waitForExit(), 0);
+        EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / name));
+        continue;
+      }
       EXPECT_EQ(pty.waitForExit(), 75);
       EXPECT_TRUE(pty.screen().contains("Path/File access error in module RAZAVIV"))
           << pty.screen().dump();

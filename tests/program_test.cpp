@@ -152,10 +152,12 @@ TEST_F(Program, ConvertsTheSampleLogbook) {
                              {23, 25, " 7 Flight records converted! ..... press any key", 12, 0}},
                             std::nullopt, "the last record and the completion line"));
 
-  // Before the key: the old logbook untouched, the new one complete.
+  // Before the key: the old logbook untouched, the new one complete, and
+  // the capacity file waiting under its scratch name for the logbook.
   const std::string old = examplesFile("LOGBOOK.DAT");
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), old);
-  EXPECT_EQ(folder.read("VELM.CFG"), " 20 \r\n");
+  EXPECT_FALSE(folder.exists("VELM.CFG"));
+  EXPECT_EQ(folder.read("VELM.NEW"), " 20 \r\n");
   const std::string expected = testing::convertedLogbook(old, 20);
   EXPECT_EQ(folder.read("temp.DAT"), expected);
 
@@ -163,7 +165,9 @@ TEST_F(Program, ConvertsTheSampleLogbook) {
   EXPECT_EQ(pty.waitForExit(), 0);
   EXPECT_TRUE(s.rowText(1).starts_with("VELM.CFG file created for  20  flight records"));
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), expected);
+  EXPECT_EQ(folder.read("VELM.CFG"), " 20 \r\n");
   EXPECT_FALSE(folder.exists("temp.DAT"));
+  EXPECT_FALSE(folder.exists("VELM.NEW"));
 }
 
 TEST_F(Program, MissingLabelFileIsReportedWithKeyWait) {

@@ -1,11 +1,14 @@
 // Text output and the capacity file: the exact bytes of a number line, the
-// 512-byte buffer, the replacing of an older file, and the failures.
+// 512-byte buffer, the scratch file that replaces an older file in one step
+// (never written through a link or a second name), and the failures.
 #include "datafiles/text_output_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/open_files.h"
@@ -37,22 +40,65 @@ TEST_F(TextOutputFileTest, CapacityFileHoldsOneFreeFormatLine) {
     TextOutputFile file = openTextOutput(kCapacityFileName);
     file.writeNumberLine(c.capacity);
     file.close();
+    putTextOutputInPlace(kCapacityFileName);
     EXPECT_EQ(readBytes("VELM.CFG"), c.bytes);
+    EXPECT_FALSE(exists("VELM.NEW"));
   }
 }
 
-TEST_F(TextOutputFileTest, AnOlderFileHoldsOnlyTheNewTextOnceClosed) {
+TEST_F(TextOutputFileTest, AnOlderFileStaysUntilTheNewOneIsPutInPlace) {
   writeBytes("velm.cfg", std::string(600, 'o'));
   TextOutputFile file = openTextOutput("VELM.CFG");
   file.writeNumberLine(500);
-  EXPECT_EQ(readBytes("velm.cfg").size(), 600u);  // nothing passed to the file yet
   file.close();
-  EXPECT_EQ(readBytes("velm.cfg"), " 500 \r\n");
+  EXPECT_EQ(readBytes("velm.cfg"), std::string(600, 'o'));
+  EXPECT_EQ(readBytes("VELM.NEW"), " 500 \r\n");
+  putTextOutputInPlace("VELM.CFG");
+  EXPECT_EQ(readBytes("velm.cfg"), " 500 \r\n");  // the entry keeps its spelling
   EXPECT_FALSE(exists("VELM.CFG") && !exists("velm.cfg"));
 
   writeBytes("velm.cfg", "old");
   openTextOutput("VELM.CFG").close();
+  putTextOutputInPlace("VELM.CFG");
   EXPECT_EQ(readBytes("velm.cfg"), "");
+}
+
+// A link or a second name under the capacity file's name, or under its
+// scratch name, loses that name; the file it led to keeps every byte.
+TEST_F(TextOutputFileTest, NothingIsWrittenThroughALinkOrASecondName) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* name;  // the entry planted
+    bool symbolic;
+  };
+  for (const Case& c :
+       {Case{"link", "VELM.CFG", true}, Case{"dangling link", "VELM.CFG", true},
+        Case{"second name", "VELM.CFG", false}, Case{"scratch link", "VELM.NEW", true},
+        Case{"scratch second name", "velm.new", false}}) {
+    SCOPED_TRACE(c.what);
+    fs::create_directory("elsewhere");
+    const std::string target = "elsewhere/notes.txt";
+    if (std::string_view(c.what) != "dangling link") writeBytes(target, "the pilot's notes");
+    if (c.symbolic) {
+      fs::create_symlink(fs::absolute(target), c.name);
+    } else {
+      fs::create_hard_link(target, c.name);
+    }
+    TextOutputFile file = openTextOutput("VELM.CFG");
+    file.writeNumberLine(20);
+    file.close();
+    putTextOutputInPlace("VELM.CFG");
+    EXPECT_EQ(readBytes("VELM.CFG"), " 20 \r\n");
+    EXPECT_FALSE(fs::is_symlink("VELM.CFG"));
+    if (std::string_view(c.what) == "dangling link") {
+      EXPECT_FALSE(exists(target));
+    } else {
+      EXPECT_EQ(readBytes(target), "the pilot's notes");
+    }
+    fs::remove_all("elsewhere");
+    fs::remove("VELM.CFG");
+  }
 }
 
 TEST_F(TextOutputFileTest, TheBufferReachesTheFileWhenFull) {
@@ -62,9 +108,9 @@ TEST_F(TextOutputFileTest, TheBufferReachesTheFileWhenFull) {
     file.writeNumberLine(10000);
     expected += " 10000 \r\n";
   }
-  EXPECT_EQ(readBytes("VELM.CFG"), expected.substr(0, kTextOutputBufferSize));
+  EXPECT_EQ(readBytes("VELM.NEW"), expected.substr(0, kTextOutputBufferSize));
   file.close();
-  EXPECT_EQ(readBytes("VELM.CFG"), expected);
+  EXPECT_EQ(readBytes("VELM.NEW"), expected);
 }
 
 TEST_F(TextOutputFileTest, OpeningFails) {
@@ -95,7 +141,6 @@ TEST_F(TextOutputFileTest, WritingOutFails) {
       {"quota", SystemCall::kWrite, EDQUOT, kDiskFull},
       {"locked", SystemCall::kWrite, EAGAIN, kPermissionDenied},
       {"refused", SystemCall::kWrite, EBADF, kPathFileAccessError},
-      {"truncate refused", SystemCall::kTruncate, EPERM, kPathFileAccessError},
       {"sync fault", SystemCall::kSync, EIO, kDeviceIoError},
       {"close refused", SystemCall::kClose, EBADF, kPathFileAccessError},
   };
@@ -117,7 +162,7 @@ TEST_F(TextOutputFileTest, DiskFullWhenTheFullBufferIsPassedClosesTheFile) {
   failNextSystemCall(SystemCall::kWrite, ENOSPC);
   EXPECT_EQ(errorOf([&] { file.writeNumberLine(10000); }), kDiskFull);
   EXPECT_FALSE(anyOpenFile());
-  EXPECT_EQ(readBytes("VELM.CFG"), "");
+  EXPECT_EQ(readBytes("VELM.NEW"), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -12,7 +13,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <vector>
 
 #include "platform/file_failures.h"
@@ -99,6 +104,27 @@ FileIdentity identityOf(const struct stat& status) {
                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
+std::int64_t nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// A change made less than this after a file's last one may keep its times.
+constexpr std::int64_t kTimeTickLimit = 2'000'000'000;
+
+FileStamp stampOf(const struct stat& status) {
+  FileStamp stamp;
+  stamp.identity = identityOf(status);
+  stamp.size = static_cast<std::int64_t>(status.st_size);
+  stamp.modified = nanoseconds(status.st_mtim);
+  stamp.changed = nanoseconds(status.st_ctim);
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t sinceLast = nanoseconds(now) - std::max(stamp.modified, stamp.changed);
+  const bool wholeSeconds = status.st_mtim.tv_nsec == 0 && status.st_ctim.tv_nsec == 0;
+  stamp.timesTell = !wholeSeconds && sinceLast > kTimeTickLimit;
+  return stamp;
+}
+
 // A regular file whose owner may not write it: read-only, whoever we are.
 bool isReadOnlyFile(const struct stat& status) {
   return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
@@ -134,9 +160,11 @@ std::vector<OpenAttempt> attemptsFor(OpenMode mode, bool readOnlyFile) {
               {O_WRONLY | O_CREAT, FileAccess::kWriteOnly},
               {O_RDONLY | O_CREAT, FileAccess::kReadOnly}};
     case OpenMode::kCreateEmpty:
-      return {{O_RDWR | O_CREAT | O_TRUNC, FileAccess::kReadWrite},
-              {O_WRONLY | O_CREAT | O_TRUNC, FileAccess::kWriteOnly}};
+      // Only a file made by this open: nothing of another is ever emptied.
+      return {{O_RDWR | O_CREAT | O_EXCL, FileAccess::kReadWrite},
+              {O_WRONLY | O_CREAT | O_EXCL, FileAccess::kWriteOnly}};
     case OpenMode::kReadExisting:
+    case OpenMode::kReadThroughLinks:
       return {{O_RDONLY, FileAccess::kReadOnly}};
     case OpenMode::kWriteReplace:
       return {{O_WRONLY | O_CREAT, FileAccess::kWriteOnly}};
@@ -328,20 +356,32 @@ SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   if (!isValidName(name)) raiseFatalError(kBadFileName, site);
   const std::string path = resolveFileName(name, site);
 
+  const bool throughLinks = mode == OpenMode::kReadThroughLinks;
   struct stat status {};
-  const bool exists = statEntry(path, status, true, site);
-  if (exists && !S_ISREG(status.st_mode)) refuseSpecialFile(site);
+  const bool exists = statEntry(path, status, throughLinks, site);
+  if (exists && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) refuseSpecialFile(site);
   const bool readOnly = exists && isReadOnlyFile(status);
   if (readOnly && (mode == OpenMode::kCreateEmpty || mode == OpenMode::kWriteReplace)) {
     raiseFor(EACCES, call, path, site);
   }
+  if (exists && mode == OpenMode::kCreateEmpty) {
+    // The old entry goes, whatever it is a name of; the new file is made
+    // under it below and fails if anything else took the name meanwhile.
+    if (retryOnSignal(
+            [&] { return takeFault(SystemCall::kUnlink) ? -1 : ::unlink(path.c_str()); }) != 0 &&
+        !isMissing(errno)) {
+      raiseFor(errno, FileCall::kDelete, path, site);  // refused as a delete is
+    }
+  }
+  const int linkFlag = throughLinks ? 0 : O_NOFOLLOW;
 
   int descriptor = -1;
   FileAccess access = FileAccess::kReadOnly;
   for (const OpenAttempt& attempt : attemptsFor(mode, readOnly)) {
     // Without blocking: an entry that became a pipe since the look above
     // must not hold the open until a writer comes.
-    descriptor = retryOnSignal([&] { return sysOpen(path.c_str(), attempt.flags | O_NONBLOCK); });
+    descriptor =
+        retryOnSignal([&] { return sysOpen(path.c_str(), attempt.flags | linkFlag | O_NONBLOCK); });
     access = attempt.access;
     if (descriptor >= 0 || !fallsBack(errno)) break;
   }
@@ -386,6 +426,18 @@ bool identifyFile(std::string_view name, FileIdentity& identity, CallSite site) 
   if (!statEntry(resolveFileName(name, site), status, true, site)) return false;
   identity = identityOf(status);
   return true;
+}
+
+void requireWritableFile(std::string_view name, CallSite site) {
+  if (!isValidName(name)) raiseFatalError(kBadFileName, site);
+  const std::string path = resolveFileName(name, site);
+  struct stat status {};
+  if (!statEntry(path, status, false, site) || S_ISLNK(status.st_mode)) return;
+  if (!S_ISREG(status.st_mode)) refuseSpecialFile(site);
+  if (isReadOnlyFile(status)) raiseFor(EACCES, FileCall::kOpenWrite, path, site);
+  if (retryOnSignal([&] { return ::access(path.c_str(), W_OK); }) != 0) {
+    raiseFor(errno, FileCall::kOpenWrite, path, site);
+  }
 }
 
 void removeFile(std::string_view name, CallSite site) {
@@ -463,13 +515,101 @@ void respellFile(std::string_view name, std::string_view spelling, CallSite site
 }
 
 bool isSpecialFile(std::string_view name, CallSite site) {
-  if (!isValidName(name)) return false;
-  struct stat status {};
-  return statEntry(resolveFileName(name, site), status, true, site) && !S_ISREG(status.st_mode);
+  return entryKindOf(name, site) >= EntryKind::kFolder;
 }
 
-void syncCurrentFolder(CallSite site) {
-  const int descriptor = retryOnSignal([] { return sysOpen(".", O_RDONLY | O_DIRECTORY); });
+EntryKind entryKindOf(std::string_view name, CallSite site) {
+  if (!isValidName(name)) return EntryKind::kMissing;
+  struct stat status {};
+  if (!statEntry(resolveFileName(name, site), status, false, site)) return EntryKind::kMissing;
+  if (S_ISREG(status.st_mode)) return EntryKind::kRegular;
+  if (S_ISLNK(status.st_mode)) return EntryKind::kLink;
+  if (S_ISDIR(status.st_mode)) return EntryKind::kFolder;
+  return EntryKind::kOther;
+}
+
+bool stampEntry(std::string_view name, FileStamp& stamp, CallSite site) {
+  if (!isValidName(name)) return false;
+  struct stat status {};
+  if (!statEntry(resolveFileName(name, site), status, false, site)) return false;
+  stamp = stampOf(status);
+  return true;
+}
+
+FileStamp SystemFile::stamp(CallSite site) const {
+  struct stat status {};
+  if (retryOnSignal(
+          [&] { return takeFault(SystemCall::kStat) ? -1 : ::fstat(descriptor_, &status); }) != 0) {
+    raiseLookupFailure(errno, site);
+  }
+  return stampOf(status);
+}
+
+std::string linkedName(std::string_view name, CallSite site) {
+  if (!isValidName(name)) raiseFatalError(kBadFileName, site);
+  const std::string path = resolveFileName(name, site);
+  if (entryKindOf(path, site) != EntryKind::kLink) return path;
+  const std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+  if (!target) {
+    // A link that leads nowhere, or round in a circle, reaches no file.
+    if (isMissing(errno) || errno == ELOOP) raiseFatalError(kFileNotFound, site);
+    raiseLookupFailure(errno, site);
+  }
+  return target.get();
+}
+
+namespace {
+
+// The folder opened to be held or synced; -1 with errno set when it cannot be.
+int openFolder(const std::string& folder) {
+  return retryOnSignal([&] { return sysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY); });
+}
+
+// Whether flock says this file system keeps no holds on a folder (some
+// network file systems): the run then goes on without one.
+bool holdsUnsupported(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EBADF; }
+
+// flock of the folder; false with errno set when it is refused.
+bool lockFolder(int descriptor, int operation) {
+  return retryOnSignal([&] {
+           return takeFault(SystemCall::kLock) ? -1 : ::flock(descriptor, operation | LOCK_NB);
+         }) == 0;
+}
+
+}  // namespace
+
+SystemFile holdFolder(std::string_view folder, CallSite site) {
+  const int descriptor = openFolder(std::string(folder));
+  if (descriptor < 0) raiseLookupFailure(errno, site);
+  SystemFile held(descriptor, FileAccess::kReadOnly, FileIdentity{});
+  if (!lockFolder(descriptor, LOCK_EX)) {
+    const int err = errno;
+    if (holdsUnsupported(err)) return held;
+    held.releaseQuietly();
+    // Another run holds it: EWOULDBLOCK, a sharing refusal.
+    raiseFatalError(failureFor(err, FileCall::kLookup, false), site);
+  }
+  return held;
+}
+
+bool folderHeldByAnotherRun(std::string_view folder, CallSite site) {
+  const int descriptor = openFolder(std::string(folder));
+  if (descriptor < 0) raiseLookupFailure(errno, site);
+  SystemFile looked(descriptor, FileAccess::kReadOnly, FileIdentity{});
+  // A shared hold is refused only while a run holds the folder for itself;
+  // it goes when the look is released.
+  if (lockFolder(descriptor, LOCK_SH)) return false;
+  const int err = errno;
+  if (holdsUnsupported(err)) return false;
+  if (err == EWOULDBLOCK) return true;
+  raiseLookupFailure(err, site);
+}
+
+void syncCurrentFolder(CallSite site) { syncFolderOf("", site); }
+
+void syncFolderOf(std::string_view name, CallSite site) {
+  const int descriptor = openFolder(folderOfName(name));
   if (descriptor < 0) {
     // A folder that may be written but not read: its entries still reach
     // the disk with the rest of the file system.

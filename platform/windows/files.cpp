@@ -70,6 +70,8 @@ struct EntryFacts {
   bool folder = false;
   bool readOnly = false;
   DWORD attributes = 0;
+  // A symbolic link or a junction: the entry itself, not what it leads to.
+  bool link() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 };
 
 // What the system says of an entry; a lookup that fails for any reason but
@@ -148,6 +150,7 @@ std::vector<OpenAttempt> attemptsFor(OpenMode mode, bool readOnlyFile) {
     case OpenMode::kCreateEmpty:
       return {{kReadWrite, FileAccess::kReadWrite}, {GENERIC_WRITE, FileAccess::kWriteOnly}};
     case OpenMode::kReadExisting:
+    case OpenMode::kReadThroughLinks:
       return {{GENERIC_READ, FileAccess::kReadOnly}};
     case OpenMode::kWriteReplace:
       return {{GENERIC_WRITE, FileAccess::kWriteOnly}};
@@ -161,20 +164,24 @@ DWORD dispositionFor(OpenMode mode) {
     case OpenMode::kWriteReplace:
       return OPEN_ALWAYS;
     case OpenMode::kCreateEmpty:
-      return CREATE_ALWAYS;
+      return CREATE_NEW;  // only a file made by this open: nothing of another is emptied
     case OpenMode::kReadExisting:
+    case OpenMode::kReadThroughLinks:
       return OPEN_EXISTING;
   }
   return OPEN_EXISTING;
+}
+
+// Every open but a read through links opens a link itself, which is then
+// refused: nothing is written through a link.
+DWORD linkFlagFor(OpenMode mode) {
+  return mode == OpenMode::kReadThroughLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
 }
 
 // Others may read a file while the program has it open, but not write it:
 // a logbook program left running is refused its write, rather than adding a
 // flight that the replacement of the logbook would lose.
 constexpr DWORD kSharing = FILE_SHARE_READ;
-
-// The attributes that make CREATE_ALWAYS refuse an existing file.
-constexpr DWORD kHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 int descriptorFlags(FileAccess access) {
   switch (access) {
@@ -363,38 +370,56 @@ void SystemFile::releaseQuietly() noexcept {
 
 // -- opening and names -----------------------------------------------------------
 
+namespace {
+
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information) {
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+// Removes an old entry that a new file is to take the name of; a moment's
+// hold (a scanner) is waited out.
+void removeForCreation(const std::wstring& wideName, CallSite site) {
+  if (!tryWhileHeld(
+          [&] { return !takeFault(SystemCall::kUnlink) && DeleteFileW(wideName.c_str()) != 0; })) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND) raiseWindowsError(code, FileCall::kDelete, site);
+  }
+}
+
+}  // namespace
+
 SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   const FileCall call = openCallFor(mode);
   if (!isValidName(name)) raiseFatalError(kBadFileName, site);
   const std::string path = resolveFileName(name, site);
 
   const EntryFacts facts = factsOf(path, site);
-  if (facts.folder) raiseFatalError(failureFor(EISDIR, call, false), site);
+  if (facts.folder && !facts.link()) raiseFatalError(failureFor(EISDIR, call, false), site);
   if (facts.readOnly && (mode == OpenMode::kCreateEmpty || mode == OpenMode::kWriteReplace)) {
     raiseFatalError(failureFor(EACCES, call, false), site);
   }
   const std::wstring wideName = win32Name(path);
-  // A hidden or system file left behind is emptied as a plain one: without
-  // its attributes, since CREATE_ALWAYS refuses it with them.
-  if (mode == OpenMode::kCreateEmpty && (facts.attributes & kHiddenOrSystem) != 0 &&
-      SetFileAttributesW(wideName.c_str(), facts.attributes & ~kHiddenOrSystem) == 0) {
-    raiseWindowsError(GetLastError(), call, site);
-  }
+  // The old entry goes, whatever it is (a link goes as a link, a hidden or
+  // system file as a plain one); the new file is made under its name.
+  if (mode == OpenMode::kCreateEmpty && facts.exists) removeForCreation(wideName, site);
 
   HANDLE handle = INVALID_HANDLE_VALUE;
   FileAccess access = FileAccess::kReadOnly;
   DWORD code = ERROR_SUCCESS;
   const auto create = [&](const OpenAttempt& attempt) {
-    handle = takeFault(SystemCall::kOpen)
-                 ? INVALID_HANDLE_VALUE
-                 : CreateFileW(wideName.c_str(), attempt.desiredAccess, kSharing, nullptr,
-                               dispositionFor(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle =
+        takeFault(SystemCall::kOpen)
+            ? INVALID_HANDLE_VALUE
+            : CreateFileW(wideName.c_str(), attempt.desiredAccess, kSharing, nullptr,
+                          dispositionFor(mode), FILE_ATTRIBUTE_NORMAL | linkFlagFor(mode), nullptr);
     return handle != INVALID_HANDLE_VALUE;
   };
   for (const OpenAttempt& attempt : attemptsFor(mode, facts.readOnly)) {
     access = attempt.access;
-    // The scratch file, emptied, may be held for a moment by a scanner that
-    // saw the last run write it.
+    // The scratch file's name may be held for a moment by a scanner that saw
+    // the last run write it (its delete still pending).
     const bool opened = mode == OpenMode::kCreateEmpty
                             ? tryWhileHeld([&] { return create(attempt); })
                             : create(attempt);
@@ -412,8 +437,10 @@ SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
     CloseHandle(handle);
     raiseWindowsError(code, call, site);
   }
-  // A device or a pipe is no data file.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
+  // A device or a pipe is no data file, nor is a link met by a way of
+  // opening that never follows one.
+  if (GetFileType(handle) != FILE_TYPE_DISK ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     CloseHandle(handle);
     raiseFatalError(kPathFileAccessError, site);
   }
@@ -423,12 +450,9 @@ SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
     CloseHandle(handle);
     raiseFatalError(kTooManyFiles, site);
   }
-  const FileIdentity identity{
-      information.dwVolumeSerialNumber,
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
   const auto size = static_cast<std::int64_t>(
       (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
-  return SystemFile(descriptor, access, identity, size);
+  return SystemFile(descriptor, access, identityOf(information), size);
 }
 
 bool fileExists(std::string_view name, CallSite site) {
@@ -455,9 +479,7 @@ bool identifyFile(std::string_view name, FileIdentity& identity, CallSite site) 
   const DWORD code = GetLastError();
   CloseHandle(handle);
   if (!known) raiseWindowsError(code, FileCall::kLookup, site);
-  identity = FileIdentity{
-      information.dwVolumeSerialNumber,
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  identity = identityOf(information);
   return true;
 }
 
@@ -542,19 +564,209 @@ void respellFile(std::string_view name, std::string_view spelling, CallSite site
 }
 
 bool isSpecialFile(std::string_view name, CallSite site) {
-  if (!isValidName(name)) return false;
-  return factsOf(resolveFileName(name, site), site).folder;
+  return entryKindOf(name, site) >= EntryKind::kFolder;
 }
 
-void syncCurrentFolder(CallSite site) {
+EntryKind entryKindOf(std::string_view name, CallSite site) {
+  if (!isValidName(name)) return EntryKind::kMissing;
+  const EntryFacts facts = factsOf(resolveFileName(name, site), site);
+  if (!facts.exists) return EntryKind::kMissing;
+  if (facts.link()) return EntryKind::kLink;
+  if (facts.folder) return EntryKind::kFolder;
+  return EntryKind::kRegular;
+}
+
+namespace {
+
+std::int64_t nanoseconds(LARGE_INTEGER fileTime) {
+  // 100 ns units since 1601; only differences and equality matter here.
+  return fileTime.QuadPart * 100;
+}
+
+std::int64_t nowInFileTime() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  LARGE_INTEGER value{};
+  value.LowPart = now.dwLowDateTime;
+  value.HighPart = static_cast<LONG>(now.dwHighDateTime);
+  return nanoseconds(value);
+}
+
+// A change made less than this after a file's last one may keep its times.
+constexpr std::int64_t kTimeTickLimit = 2'000'000'000;
+
+// The stamp of an open handle: which file, its length, its last write and
+// change times (FAT keeps whole even seconds of the last write).
+FileStamp stampOfHandle(HANDLE handle, CallSite site) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  FILE_BASIC_INFO times{};
+  if (takeFault(SystemCall::kStat) || GetFileInformationByHandle(handle, &information) == 0 ||
+      GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) == 0) {
+    raiseWindowsError(GetLastError(), FileCall::kLookup, site);
+  }
+  FileStamp stamp;
+  stamp.identity = identityOf(information);
+  stamp.size = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
+  stamp.modified = nanoseconds(times.LastWriteTime);
+  stamp.changed = nanoseconds(times.ChangeTime);
+  constexpr std::int64_t kTwoSeconds = 2'000'000'000;
+  const bool wholeSeconds = stamp.modified % kTwoSeconds == 0;
+  const std::int64_t sinceLast = nowInFileTime() - std::max(stamp.modified, stamp.changed);
+  stamp.timesTell = !wholeSeconds && sinceLast > kTimeTickLimit;
+  return stamp;
+}
+
+// The entry itself, for looking only: a link is not followed.
+HANDLE openEntryToLook(const std::string& path, DWORD followFlag) {
+  return CreateFileW(win32Name(path).c_str(), 0,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | followFlag, nullptr);
+}
+
+}  // namespace
+
+FileStamp SystemFile::stamp(CallSite site) const {
+  return stampOfHandle(handleOf(descriptor_), site);
+}
+
+bool stampEntry(std::string_view name, FileStamp& stamp, CallSite site) {
+  if (!isValidName(name)) return false;
+  const std::string path = resolveFileName(name, site);
+  if (!factsOf(path, site).exists) return false;
+  HANDLE handle = openEntryToLook(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return false;
+    raiseWindowsError(code, FileCall::kLookup, site);
+  }
+  try {
+    stamp = stampOfHandle(handle, site);
+  } catch (...) {
+    CloseHandle(handle);
+    throw;
+  }
+  CloseHandle(handle);
+  return true;
+}
+
+std::string linkedName(std::string_view name, CallSite site) {
+  if (!isValidName(name)) raiseFatalError(kBadFileName, site);
+  const std::string path = resolveFileName(name, site);
+  if (!factsOf(path, site).link()) return path;
+  HANDLE handle = openEntryToLook(path, 0);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // A link that leads nowhere reaches no file.
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+        code == ERROR_CANT_RESOLVE_FILENAME) {
+      raiseFatalError(kFileNotFound, site);
+    }
+    raiseWindowsError(code, FileCall::kLookup, site);
+  }
+  std::wstring target(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()),
+                                           FILE_NAME_NORMALIZED);
+  if (length >= target.size()) {
+    target.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()),
+                                       FILE_NAME_NORMALIZED);
+  }
+  const DWORD code = GetLastError();
+  CloseHandle(handle);
+  if (length == 0 || length >= target.size()) raiseWindowsError(code, FileCall::kLookup, site);
+  target.resize(length);
+  return fromWide(target);
+}
+
+void requireWritableFile(std::string_view name, CallSite site) {
+  if (!isValidName(name)) raiseFatalError(kBadFileName, site);
+  const std::string path = resolveFileName(name, site);
+  const EntryFacts facts = factsOf(path, site);
+  if (!facts.exists || facts.link()) return;
+  if (facts.folder || facts.readOnly) raiseFatalError(kPathFileAccessError, site);
+  // Asks for the write an open would ask for, and lets the file go again:
+  // a file another program holds is a sharing refusal, as the open meets it.
+  HANDLE handle = takeFault(SystemCall::kOpen)
+                      ? INVALID_HANDLE_VALUE
+                      : CreateFileW(win32Name(path).c_str(), GENERIC_WRITE, kSharing, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    raiseWindowsError(GetLastError(), FileCall::kOpenWrite, site);
+  }
+  CloseHandle(handle);
+}
+
+namespace {
+
+// The hold of a folder: a hidden file in it that no one else may open while
+// this run has it, gone with the run's handle however the run ends.
+constexpr std::string_view kHoldFileName = "logbook-convert.lock";
+
+std::string holdFileOf(std::string_view folder) {
+  std::string name(folder);
+  if (!name.empty() && name.back() != '\\' && name.back() != '/') name += '\\';
+  return name + std::string(kHoldFileName);
+}
+
+}  // namespace
+
+SystemFile holdFolder(std::string_view folder, CallSite site) {
+  const std::wstring wideName = win32Name(holdFileOf(folder));
+  // One attempt: a second run stops at once, without waiting for the first.
+  HANDLE handle =
+      takeFault(SystemCall::kLock)
+          ? INVALID_HANDLE_VALUE
+          : CreateFileW(
+                wideName.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) {
+      raiseFatalError(kPermissionDenied, site);
+    }
+    // A folder where no file may be made holds nothing the run could change:
+    // the conversion meets that refusal at its own step.
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) return SystemFile{};
+    raiseWindowsError(code, FileCall::kLookup, site);
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    raiseFatalError(kTooManyFiles, site);
+  }
+  return SystemFile(descriptor, FileAccess::kReadWrite, FileIdentity{});
+}
+
+bool folderHeldByAnotherRun(std::string_view folder, CallSite site) {
+  HANDLE handle = takeFault(SystemCall::kLock)
+                      ? INVALID_HANDLE_VALUE
+                      : CreateFileW(win32Name(holdFileOf(folder)).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);  // a hold file no run has open: it goes with its last holder
+    return false;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) return true;
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+  raiseWindowsError(code, FileCall::kLookup, site);
+}
+
+void syncCurrentFolder(CallSite site) { syncFolderOf("", site); }
+
+void syncFolderOf(std::string_view name, CallSite site) {
   // The new logbook's data was flushed before it was closed; its entry, as
   // the move left it, reaches the disk when the folder is flushed, which
   // needs write access to the folder.
-  HANDLE folder = takeFault(SystemCall::kSync)
-                      ? INVALID_HANDLE_VALUE
-                      : CreateFileW(win32Name(".").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE folder =
+      takeFault(SystemCall::kSync)
+          ? INVALID_HANDLE_VALUE
+          : CreateFileW(win32Name(folderOfName(name)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_ACCESS_DENIED) return;  // a folder we may not flush keeps its own pace

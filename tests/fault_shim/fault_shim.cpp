@@ -21,6 +21,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -43,10 +44,11 @@ enum Kind {
   kUnlink,
   kStat,
   kList,
-  kTruncate
+  kTruncate,
+  kLock
 };
-constexpr const char* kKindNames[] = {"open",    "read",   "write", "sync", "close",   "rename",
-                                      "replace", "unlink", "stat",  "list", "truncate"};
+constexpr const char* kKindNames[] = {"open",    "read",   "write", "sync", "close",    "rename",
+                                      "replace", "unlink", "stat",  "list", "truncate", "lock"};
 
 constexpr int kMaxDescriptors = 1024;
 constexpr std::size_t kNameLength = 64;
@@ -255,6 +257,13 @@ void sync() {
   REAL(sync);
   injected(kSync, "(file system)");  // sync cannot fail
   real();
+}
+
+int flock(int fd, int operation) {
+  REAL(flock);
+  const char* name = nameOf(fd);
+  if (name != nullptr && injected(kLock, name)) return -1;
+  return real(fd, operation);
 }
 
 int ftruncate(int fd, off_t length) {
