@@ -6,6 +6,7 @@
 #include "converter/converter.h"
 
 int main(int argc, char** argv) {
+  if (const auto status = lbc::settleStandardStreams()) return *status;
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                argv + (argc > 0 ? argc : 0));
   if (const auto answer = lbc::answerCommandLine(arguments)) {

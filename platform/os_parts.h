@@ -43,4 +43,11 @@ int takePendingFault(SystemCall call);
 TimeOfDay localTimeOfDay();
 void sleepUntilDeadline(Clock::TimePoint deadline);
 
+// -- standard streams (shared: platform/standard_streams.cpp) -----------------
+
+// Each half: whether standard stream 0, 1 or 2 is closed, and its null
+// device opened on it, under that number.
+bool standardStreamIsClosed(int stream);
+void openNullOnStandardStream(int stream);
+
 }  // namespace lbc

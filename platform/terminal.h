@@ -16,6 +16,7 @@ namespace lbc {
 // The program's standard streams, as the descriptors below take them.
 inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
 
 bool isTerminal(int fd);
 

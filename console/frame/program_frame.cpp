@@ -23,6 +23,7 @@
 #include "core/open_files.h"
 #include "platform/restore.h"
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "platform/terminfo.h"
 
@@ -411,6 +412,15 @@ class FrameTrial final : public StepTrial {
 };
 
 }  // namespace
+
+std::optional<int> settleStandardStreams() {
+  const ClosedStandardStreams closed = openClosedStandardStreams();
+  if (!closed.output) return std::nullopt;
+  writeAll(kStandardError,
+           "logbook-convert: standard output is closed, so nothing could be reported; "
+           "nothing was done\n");
+  return kClosedOutputStatus;
+}
 
 int runCheckProgram(CheckBody body) {
   FdByteSink report(kStandardOutput);

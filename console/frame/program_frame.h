@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "console/screen/display.h"
@@ -11,6 +12,15 @@
 namespace lbc {
 
 using ProgramBody = void (*)(TextConsole& console);
+
+// The first step of every run: the standard streams that were closed get
+// the null device, so no file the program opens takes their place. Gives
+// the exit status when the program cannot run at all: with standard output
+// closed no report could be read, which standard error says.
+std::optional<int> settleStandardStreams();
+
+// The exit status of a run whose standard output was closed.
+inline constexpr int kClosedOutputStatus = 3;
 
 // Runs `body` inside the frame and returns the process exit status.
 int runProgram(ProgramBody body);
