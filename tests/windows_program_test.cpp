@@ -364,8 +364,8 @@ struct Refusal {
   std::optional<std::string> keysFromFile{};  // standard input: this file
   int status = 0;
   std::string message;  // a row starts with it
-  // The converted logbook stays in temp.DAT, and VELM.CFG is written, when
-  // only the old logbook's delete is refused.
+  // The converted logbook stays in temp.DAT, and the new capacity file waits
+  // as VELM.NEW, when only the old logbook's delete is refused.
   bool leavesNewLogbook = false;
   // The Linux build's run is the oracle for the screen; not where it is
   // run as root, who may write a read-only file.
@@ -473,7 +473,7 @@ RefusalOutcome refuse(const Refusal& refusal, std::vector<std::string> argv,
                         << pty.screen().dump();
   outcome.logbook = folder.read("LOGBOOK.DAT");
   outcome.scratchLeft = folder.exists("temp.DAT");
-  outcome.capacityLeft = folder.exists("VELM.CFG");
+  outcome.capacityLeft = folder.exists("VELM.NEW");
   return outcome;
 }
 

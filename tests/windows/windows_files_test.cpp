@@ -84,6 +84,58 @@ class WindowsFilesTest : public ::testing::Test {
   std::wstring folder_;
 };
 
+// A file made new takes the name from an old entry that goes first: a
+// second name of another file loses only that name, never its bytes.
+TEST_F(WindowsFilesTest, AFileMadeNewNeverEmptiesAnotherName) {
+  writeBytes(L"SNAPSHOT.DAT", "a backup's bytes");
+  ASSERT_NE(CreateHardLinkW(L"temp.DAT", L"SNAPSHOT.DAT", nullptr), 0);
+  {
+    SystemFile scratch = openFile("TEMP.DAT", OpenMode::kCreateEmpty);
+    const std::array<std::uint8_t, 3> bytes{'n', 'e', 'w'};
+    scratch.writeAt(0, bytes);
+    scratch.close();
+  }
+  EXPECT_EQ(readBytes(L"SNAPSHOT.DAT"), "a backup's bytes");
+  EXPECT_EQ(readBytes(L"temp.DAT"), "new");
+}
+
+// One run at a time: the hold of a folder refuses a second one at once, and
+// goes, leaving nothing behind, when it is let go.
+TEST_F(WindowsFilesTest, AHeldFolderRefusesASecondHold) {
+  {
+    SystemFile first = holdFolder(".");
+    EXPECT_TRUE(folderHeldByAnotherRun("."));
+    EXPECT_EQ(errorOf([] { holdFolder("."); }), kPermissionDenied);
+  }
+  EXPECT_FALSE(folderHeldByAnotherRun("."));
+  WIN32_FIND_DATAW entry;
+  HANDLE listing = FindFirstFileW(L"*", &entry);
+  ASSERT_NE(listing, INVALID_HANDLE_VALUE);
+  int entries = 0;
+  do {
+    if (std::wstring(entry.cFileName) != L"." && std::wstring(entry.cFileName) != L"..") ++entries;
+  } while (FindNextFileW(listing, &entry));
+  FindClose(listing);
+  EXPECT_EQ(entries, 0);
+  EXPECT_EQ(errorOf([] { SystemFile again = holdFolder("."); }), 0);
+}
+
+// A change of the file shows in its stamp; a file just written cannot be
+// told from one changed again within its clock's tick.
+TEST_F(WindowsFilesTest, AStampShowsAChange) {
+  writeBytes(L"LOGBOOK.DAT", "old");
+  FileStamp before;
+  ASSERT_TRUE(stampEntry("LOGBOOK.DAT", before));
+  EXPECT_FALSE(before.timesTell);
+  Sleep(20);
+  writeBytes(L"LOGBOOK.DAT", "new");
+  FileStamp after;
+  ASSERT_TRUE(stampEntry("logbook.dat", after));
+  EXPECT_EQ(after.identity, before.identity);
+  EXPECT_FALSE(after.sameFileAs(before));
+  EXPECT_FALSE(stampEntry("MISSING.DAT", after));
+}
+
 // A logbook program left running cannot add a flight to the logbook while
 // it is converted: it is refused, and the flight stays with it.
 TEST_F(WindowsFilesTest, EveryOpenFileIsSharedWithReadersOnly) {
