@@ -193,13 +193,18 @@ TEST_F(Conversion, LoneScratchFileBecomesTheLogbook) {
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), slots({a, b}, 3));
 }
 
+// The capacity file changes only with the logbook: the old one stays beside
+// the old logbook, the new one waits under its scratch name.
 TEST_F(Conversion, InputEndingInTheKeyWaitLeavesBothLogbooks) {
   const std::string a = record(' ', 1);
   folder.write("LOGBOOK.DAT", a);
+  folder.write("VELM.CFG", " 3000 \r\n");
   const ProgramRun result = run("y\r2\r");
   EXPECT_EQ(result.exitStatus, 0) << result.output;
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), a);
   EXPECT_EQ(folder.read("temp.DAT"), slots({converted(a)}, 2));
+  EXPECT_EQ(folder.read("VELM.CFG"), " 3000 \r\n");
+  EXPECT_EQ(folder.read("VELM.NEW"), " 2 \r\n");
   EXPECT_EQ(result.output.find("VELM.CFG file created"), std::string::npos);
 }
 
@@ -279,6 +284,7 @@ TEST_F(Conversion, WriteProtectedLogbookIsNeverRemoved) {
             std::string::npos);
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), a);
   EXPECT_EQ(folder.read("temp.DAT"), slots({converted(a)}, 2));
+  EXPECT_FALSE(folder.exists("VELM.CFG"));
 }
 
 TEST_F(Conversion, DecliningChangesNothing) {
