@@ -1,6 +1,7 @@
 #include "core/failure.h"
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 namespace lbc {
@@ -35,6 +36,46 @@ std::string_view errorMessage(int errorNumber) {
     if (number == errorNumber) return message;
   }
   return "Unprintable error";
+}
+
+namespace {
+
+// Where the build's sources are, as the compiler names them.
+#ifdef LBC_SOURCE_ROOT
+constexpr std::string_view kSourceRoot = LBC_SOURCE_ROOT;
+#else
+constexpr std::string_view kSourceRoot;
+#endif
+
+constexpr int kLineBits = 10;
+constexpr std::uint32_t kLineMask = (1u << kLineBits) - 1;
+
+}  // namespace
+
+std::string_view sourceName(std::string_view compiledName) {
+  if (!kSourceRoot.empty() && compiledName.starts_with(kSourceRoot)) {
+    compiledName.remove_prefix(kSourceRoot.size());
+  }
+  return compiledName;
+}
+
+std::uint32_t failureFileCode(std::string_view name) {
+  // FNV-1a over the name, folded to 22 bits.
+  std::uint32_t hash = 2166136261u;
+  for (const unsigned char byte : name) hash = (hash ^ byte) * 16777619u;
+  return (hash ^ (hash >> 22)) & ((1u << (32 - kLineBits)) - 1);
+}
+
+std::string failureAddress(const CallSite& site) {
+  return failureAddressText(failureFileCode(sourceName(site.file_name())) << kLineBits |
+                            (site.line() & kLineMask));
+}
+
+std::string failureAddressText(std::uint32_t address) {
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(address >> 16),
+                static_cast<unsigned>(address & 0xFFFFu));
+  return text;
 }
 
 const char* ProgramStop::what() const noexcept {

@@ -5,8 +5,10 @@
 // caller's source location, so the report names the converter's own call.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <source_location>
+#include <string>
 #include <string_view>
 
 namespace lbc {
@@ -42,6 +44,21 @@ enum ErrorNumber : int {
 
 // The message of an error number; "Unprintable error" for one without.
 std::string_view errorMessage(int errorNumber);
+
+// The place of a failure as its report gives it: two groups of four
+// hexadecimal digits, the same for a call site in every run and in every
+// build of the same source. The first 22 bits name the call site's file (a
+// hash of its name within the source tree), the last 10 its line, modulo
+// 1,024; the table the build makes (failure-addresses.txt, read by
+// scripts/failure-address) maps an address back to its place.
+std::string failureAddress(const CallSite& site);
+// An address's two groups of four hexadecimal digits, zeros kept.
+std::string failureAddressText(std::uint32_t address);
+// The file part of an address, for a name within the source tree.
+std::uint32_t failureFileCode(std::string_view sourceName);
+// A compiler's name of a source file, within the source tree: the build's
+// source root taken off the front.
+std::string_view sourceName(std::string_view compiledName);
 
 class ProgramStop : public std::exception {
  public:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -266,27 +268,51 @@ TEST_F(Program, RedirectedRunWritesTextsAndReportsToOutput) {
   EXPECT_EQ(pty.capturedStdout().find("Hit any key"), std::string::npos);
 }
 
-TEST(ProgramReport, LocationIsTheSameInEveryRun) {
-  ScratchFolder folder;
-  const auto first = testing::runProgramRedirected(folder.path(), "");
-  const auto second = testing::runProgramRedirected(folder.path(), "");
-  EXPECT_EQ(first.exitStatus, 53);
-  const std::string prefix = "\r\nFile not found in module RAZAVIV  at address ";
-  ASSERT_TRUE(first.output.starts_with(prefix)) << first.output;
-  ASSERT_EQ(first.output.size(), prefix.size() + 9 + 2);
-  EXPECT_EQ(first.output.substr(prefix.size() + 4), second.output.substr(prefix.size() + 4));
-  EXPECT_EQ(first.output[prefix.size() + 4], ':');
+// The address a report gives for a call in `file` at the line that holds
+// `call`, worked out here from the address's rule: the FNV-1a hash of the
+// file's name in the source tree, folded to 22 bits, then the line's last
+// 10 bits, as two groups of four hexadecimal digits.
+std::string addressOfCall(const std::string& file, const std::string& call) {
+  std::ifstream source(std::string(LBC_SOURCE_DIR) + "/" + file);
+  std::string text;
+  unsigned line = 0;
+  for (unsigned at = 1; std::getline(source, text); ++at) {
+    if (text.find(call) != std::string::npos) line = at;
+  }
+  EXPECT_NE(line, 0u) << call << " is not in " << file;
+  std::uint32_t hash = 2166136261u;
+  for (const unsigned char byte : file) hash = (hash ^ byte) * 16777619u;
+  const std::uint32_t code = (hash ^ (hash >> 22)) & 0x3FFFFFu;
+  const std::uint32_t address = code << 10 | (line % 1024);
+  char shown[10];
+  std::snprintf(shown, sizeof shown, "%04X:%04X", address >> 16, address & 0xFFFFu);
+  return shown;
+}
 
-  // A short label file fails at the same call, the missing form at another.
+// The address names the call that failed, digit by digit, and is the same
+// in every run.
+TEST(ProgramReport, TheAddressNamesTheCallThatFailed) {
+  ScratchFolder folder;
+  const std::string prefix = "\r\nFile not found in module RAZAVIV  at address ";
+  const std::string labels = addressOfCall("converter/main_sequence.cpp", "readRowLabels()");
+  for (int run = 0; run < 3; ++run) {
+    const auto missing = testing::runProgramRedirected(folder.path(), "");
+    EXPECT_EQ(missing.exitStatus, 53);
+    EXPECT_EQ(missing.output, prefix + labels + "\r\n");
+  }
+
+  // A short label file fails at the same call, the missing form at its own.
   folder.write("CUSTOM.LOG", "one,two");
   const auto shortLabels = testing::runProgramRedirected(folder.path(), "");
   EXPECT_EQ(shortLabels.exitStatus, 62);
-  EXPECT_TRUE(shortLabels.output.starts_with("\r\nInput past end of file in module RAZAVIV  at "));
-  EXPECT_TRUE(shortLabels.output.ends_with(first.output.substr(first.output.size() - 6)));
+  EXPECT_EQ(shortLabels.output,
+            "\r\nInput past end of file in module RAZAVIV  at address " + labels + "\r\n");
   folder.write("CUSTOM.LOG", "");
   const auto noForm = testing::runProgramRedirected(folder.path(), "y\r");
   EXPECT_EQ(noForm.exitStatus, 53);
-  EXPECT_FALSE(noForm.output.ends_with(first.output.substr(first.output.size() - 6)));
+  EXPECT_TRUE(noForm.output.ends_with(
+      prefix + addressOfCall("converter/conversion_pass.cpp", "loadScreenImage(") + "\r\n"))
+      << noForm.output;
 }
 
 }  // namespace

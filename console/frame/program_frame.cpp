@@ -47,30 +47,6 @@ std::string emergencyBytes(const TerminalProfile& profile,
 // the last request ends the wait at once.
 constexpr std::chrono::milliseconds kAnswerLimit{300};
 
-std::string hex4(unsigned value) {
-  char text[5];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
-  return text;
-}
-
-// The place of a failure: the code's load place, and a number for the call
-// site that is the same in every run (its file name, line and column).
-std::string locationOf(const CallSite& site) {
-  const auto codeBase = reinterpret_cast<std::uintptr_t>(&runProgram);
-  std::uint32_t hash = 2166136261u;
-  const auto mix = [&hash](std::string_view bytes) {
-    for (unsigned char byte : bytes) hash = (hash ^ byte) * 16777619u;
-  };
-  std::string_view file = site.file_name();
-  if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
-    file.remove_prefix(slash + 1);
-  }
-  mix(file);
-  mix(std::to_string(site.line()) + ":" + std::to_string(site.column()));
-  return hex4(static_cast<unsigned>(codeBase >> 4)) + ":" +
-         hex4(static_cast<unsigned>(hash ^ (hash >> 16)));
-}
-
 // The failure report and the break mark. Report text goes where standard
 // output goes, from the cursor, in the colours already on the screen, as the
 // system's own output would.
@@ -116,7 +92,7 @@ class ReportWriter {
     writeOutput("module ");
     writeOutput(kModuleName);
     writeOutput(" at address ");
-    writeOutput(locationOf(stop.site()));
+    writeOutput(failureAddress(stop.site()));
     writeOutput("\r\n");
   }
 
