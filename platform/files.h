@@ -230,9 +230,9 @@ void syncCurrentFolder(CallSite site = CallSite::current());
 void syncFolderOf(std::string_view name, CallSite site = CallSite::current());
 
 // -- fault seam for tests ----------------------------------------------------
-// The next `times` calls of the named kind fail with `errorCode` instead of
-// reaching the system: the system's own code for the refusal (an errno value
-// on POSIX, a Windows error code on Windows). One pending fault per kind;
+// The next `times` calls of the named kind (after the first `after` of them)
+// fail with `errorCode` instead of reaching the system: the system's own code for the refusal (an
+// errno value on POSIX, a Windows error code on Windows). One pending fault per kind;
 // clearSystemFaults drops them all.
 enum class SystemCall : std::uint8_t {
   kOpen,
@@ -248,7 +248,7 @@ enum class SystemCall : std::uint8_t {
   kLock,  // holding a folder for the run
   kCount,
 };
-void failNextSystemCall(SystemCall call, int errorCode, int times = 1);
+void failNextSystemCall(SystemCall call, int errorCode, int times = 1, int after = 0);
 void clearSystemFaults();
 
 }  // namespace lbc

@@ -11,6 +11,7 @@ namespace {
 struct PendingFault {
   int errorCode = 0;
   int count = 0;
+  int passing = 0;  // calls let through first
 };
 std::array<PendingFault, static_cast<std::size_t>(SystemCall::kCount)> pendingFaults{};
 
@@ -19,12 +20,16 @@ std::array<PendingFault, static_cast<std::size_t>(SystemCall::kCount)> pendingFa
 int takePendingFault(SystemCall call) {
   PendingFault& fault = pendingFaults[static_cast<std::size_t>(call)];
   if (fault.count == 0) return 0;
+  if (fault.passing > 0) {
+    --fault.passing;
+    return 0;
+  }
   --fault.count;
   return fault.errorCode;
 }
 
-void failNextSystemCall(SystemCall call, int errorCode, int times) {
-  pendingFaults[static_cast<std::size_t>(call)] = PendingFault{errorCode, times};
+void failNextSystemCall(SystemCall call, int errorCode, int times, int after) {
+  pendingFaults[static_cast<std::size_t>(call)] = PendingFault{errorCode, times, after};
 }
 
 void clearSystemFaults() { pendingFaults.fill(PendingFault{}); }

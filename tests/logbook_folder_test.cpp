@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -70,6 +71,29 @@ TEST_F(LogbookFolderTest, AConversionReplacesTheLogbookThenTheCapacityFile) {
   EXPECT_EQ(readBytes("VELM.CFG"), " 3 \r\n");
   EXPECT_FALSE(exists("temp.DAT"));
   EXPECT_FALSE(exists("VELM.NEW"));
+}
+
+// The new logbook's entry reaches the disk before it takes the old one's
+// place: a folder sync that fails stops the run with the old logbook still
+// there, and one that fails after the replacement stops it before the
+// capacity file takes its place.
+TEST_F(LogbookFolderTest, TheFolderIsSyncedBeforeEachRename) {
+  const std::string old = records(' ', 2);
+  struct Case {
+    int syncsThrough;  // folder syncs let through before the one that fails
+    bool logbookReplaced;
+    bool capacityFileReplaced;
+  };
+  for (const Case& c : {Case{0, false, false}, Case{1, true, false}, Case{2, true, true}}) {
+    SCOPED_TRACE(c.syncsThrough);
+    writeBytes("LOGBOOK.DAT", old);
+    writeBytes("VELM.CFG", " 9 \r\n");
+    EXPECT_EQ(convert([&] { failNextSystemCall(SystemCall::kSync, EIO, 1, c.syncsThrough); }),
+              kDeviceIoError);
+    EXPECT_EQ(readBytes("LOGBOOK.DAT") != old, c.logbookReplaced);
+    EXPECT_EQ(readBytes("VELM.CFG") != " 9 \r\n", c.capacityFileReplaced);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+  }
 }
 
 // A logbook that changed beside the program since it was read is kept as it
