@@ -33,10 +33,12 @@ namespace lbc {
 
 class RecordBlocks {
  public:
-  static constexpr std::size_t kRecordsPerReadBlock = 344;    // 65,360 bytes of whole records
-  static constexpr std::size_t kRecordsPerWriteBlock = 1379;  // 262,010 bytes
-  static constexpr std::size_t kCopiesPerPiece = 86;          // 16,340 bytes ...
-  static constexpr std::size_t kPiecesPerCall = 64;           // ... 64 times: 1,045,760 a call
+  // 262,010 bytes each: a quarter of the calls that blocks of 65,360 took,
+  // and both blocks, with the program, still well under 4 MB resident.
+  static constexpr std::size_t kRecordsPerReadBlock = 1379;
+  static constexpr std::size_t kRecordsPerWriteBlock = 1379;
+  static constexpr std::size_t kCopiesPerPiece = 86;  // 16,340 bytes ...
+  static constexpr std::size_t kPiecesPerCall = 64;   // ... 64 times: 1,045,760 a call
 
   RecordBlocks(SystemFile& file, std::size_t recordLength)
       : file_(file), recordLength_(recordLength) {}

@@ -71,11 +71,11 @@ TEST_F(LogbookFileTest, ReadGivesTheFileBytesThenZeroPadding) {
   }
 }
 
-// Records read one after another come through read-ahead blocks of 344
+// Records read one after another come through read-ahead blocks of 1,379
 // records: every record is the file's bytes with zero padding however the
 // file's end falls against a block's end or a record's.
 TEST_F(LogbookFileTest, ReadsInTurnAcrossReadAheadBlocks) {
-  constexpr std::size_t kBlock = 344 * kRecordLength;
+  constexpr std::size_t kBlock = 1379 * kRecordLength;
   for (const std::size_t length :
        {kBlock - 1, kBlock, kBlock + 1, kBlock + kRecordLength, 2 * kBlock + 57}) {
     SCOPED_TRACE(length);
@@ -133,9 +133,10 @@ TEST_F(LogbookFileTest, ARecordOfAnotherFileIsWrittenWholeWithItsTypeCode) {
 
 // The scan's copy of the live records against the record rules alone, over
 // logbooks whose "D" and "E" slots, partial last slot and shown records fall
-// on and around the edges of the read-ahead block (344 records) and of the
-// gathered block (1,379): the count, the new file, the record each show sees
-// in the buffer, and the file holding just the records before it then.
+// on and around the edges of the read-ahead and the gathered blocks (1,379
+// records each, apart by the deleted slots before): the count, the new file,
+// the record each show sees in the buffer, and the file holding just the
+// records before it then.
 TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
   const auto logbookOf = [](int count, const std::vector<int>& deleted) {
     std::string bytes;
@@ -158,8 +159,9 @@ TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
        {2, 5}},
       {"a partial last slot", logbookOf(3, {}) + testing::record(' ', 4).substr(0, 57), {4}},
       {"a partial deleted last slot", logbookOf(3, {}) + "D", {}},
-      {"around the read-ahead blocks", logbookOf(700, {343, 345, 688}), {1, 344, 346, 689}},
-      {"around the gathered block", logbookOf(2800, {1380, 2000}), {1379, 1381, 2759}},
+      {"shown around a block's edge", logbookOf(1500, {}), {1, 1378, 1379, 1380}},
+      {"deleted slots around the edges", logbookOf(2800, {1379, 1380, 2758}), {1378, 1381, 2759}},
+      {"the blocks apart by a deleted slot", logbookOf(2800, {100, 1380}), {1379, 1381, 2760}},
       {"nothing shown over several blocks", logbookOf(3000, {1}) + testing::emptySlot(), {}},
   };
   for (const Case& c : cases) {
@@ -205,9 +207,9 @@ TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
 // file is left with the records before it, as with one write per record.
 TEST_F(LogbookFileTest, TheScanLeavesNoRecordPastOneThatStoppedIt) {
   std::string bytes;
-  for (int n = 1; n <= 400; ++n) bytes += testing::record(' ', n);
+  for (int n = 1; n <= 1400; ++n) bytes += testing::record(' ', n);
   writeBytes("LOGBOOK.DAT", bytes);
-  for (const int stop : {1, 2, 200, 344, 345, 400}) {
+  for (const int stop : {1, 2, 200, 1379, 1380, 1400}) {
     SCOPED_TRACE(stop);
     LogbookFile old = openLogbookFile("LOGBOOK.DAT");
     LogbookFile target = createLogbookFile("temp.DAT");
