@@ -3,13 +3,18 @@
 // wrote, and the CPU time over the wall time of a window of the run marked
 // by two texts of its output, and of a hold while it waits for the last key.
 //
-//   bench-run [--pty] [--step TEXT KEYS]... [--window A B] [--hold SECONDS] [--last K]
-//             -- PROGRAM ARGS
+//   bench-run [--pty] [--think SECONDS] [--step TEXT KEYS]... [--window A B]
+//             [--hold SECONDS] [--smaps FILE] [--last K] -- PROGRAM ARGS
 //
 // Each step types its keys once its text has been seen in the output (the
 // program may throw away keys typed before it is ready); keys take \r and \n
-// escapes. The last key is typed after the window and the hold. With --pty the program runs on an
-// 80x25 pseudo-terminal; without it, on pipes. Prints one line of name=value.
+// escapes. With --think the first step's keys come that long after its text,
+// as a person reads the title screen before answering, and the wait is not
+// counted in the wall time (the program only waits for the key meanwhile).
+// The last key is typed after the window and the hold; --smaps copies the
+// program's memory map with its resident sizes to FILE at the end of the
+// hold. With --pty the program runs on an 80x25 pseudo-terminal; without it,
+// on pipes. Prints one line of name=value.
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -67,7 +72,8 @@ int main(int argc, char** argv) {
   bool pty = false;
   std::vector<std::pair<std::string, std::string>> steps;
   std::string last, windowStart, windowEnd;
-  double hold = 0;
+  double hold = 0, think = 0;
+  std::string smaps;
   int first = 1;
   for (; first < argc && std::string(argv[first]) != "--"; ++first) {
     const std::string option = argv[first];
@@ -80,6 +86,10 @@ int main(int argc, char** argv) {
       last = unescape(argv[++first]);
     else if (option == "--hold")
       hold = std::atof(argv[++first]);
+    else if (option == "--think")
+      think = std::atof(argv[++first]);
+    else if (option == "--smaps")
+      smaps = argv[++first];
     else if (option == "--window") {
       windowStart = argv[++first];
       windowEnd = argv[++first];
@@ -145,6 +155,7 @@ int main(int argc, char** argv) {
       if (stepSeen.size() > 4096) stepSeen.erase(0, stepSeen.size() - 4096);
     }
     if (step < steps.size() && stepSeen.find(steps[step].first) != std::string::npos) {
+      if (step == 0 && think > 0) usleep(static_cast<useconds_t>(think * 1e6));
       const std::string& keys = steps[step].second;
       if (write(input, keys.data(), keys.size()) < 0) break;
       stepSeen.clear();
@@ -167,6 +178,10 @@ int main(int argc, char** argv) {
         const double before = cpuSeconds(child);
         usleep(static_cast<useconds_t>(hold * 1e6));
         holdCpu = cpuSeconds(child) - before;
+        if (!smaps.empty()) {
+          std::ifstream map("/proc/" + std::to_string(child) + "/smaps");
+          std::ofstream(smaps) << map.rdbuf();
+        }
       }
       if (write(input, last.data(), last.size()) < 0) break;
       lastSent = true;
@@ -180,14 +195,16 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   if (child > 0) waitpid(child, &status, 0);
-  const double wall = since(start);
+  const double wall = since(start) - think;
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
-  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  const double user = seconds(usage.ru_utime), sys = seconds(usage.ru_stime);
   std::printf(
-      "wall=%.4f cpu=%.4f maxrss_kb=%ld bytes=%zu window_wall=%.4f window_cpu=%.4f "
-      "hold=%.2f hold_cpu=%.4f\n",
-      wall, cpu, usage.ru_maxrss, bytes, windowWall, windowCpu, hold, holdCpu);
+      "wall=%.4f cpu=%.4f user=%.4f sys=%.4f maxrss_kb=%ld bytes=%zu window_wall=%.4f "
+      "window_cpu=%.4f hold=%.2f hold_cpu=%.4f\n",
+      wall, user + sys, user, sys, usage.ru_maxrss, bytes, windowWall, windowCpu, hold, holdCpu);
   return 0;
 }

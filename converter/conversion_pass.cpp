@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/numbers/number_text.h"
 #include "converter/converter.h"
@@ -69,9 +70,7 @@ std::function<void()> keepScreenShown(TextConsole& console) {
 std::int32_t countLiveRecords(TextConsole& console, const std::string& logbookName) {
   if (!logbookExists(logbookName)) return 0;
   LogbookFile oldLogbook = openLogbookFileReadOnly(logbookName);
-  std::int32_t live = 0;
-  forEachLiveRecord(
-      oldLogbook, [&live] { live += 1; }, keepScreenShown(console));
+  const std::int32_t live = oldLogbook.countLiveRecords(keepScreenShown(console));
   oldLogbook.close();
   return live;
 }
@@ -122,10 +121,11 @@ float askCapacity(TextConsole& console, float liveRecords) {
   }
 }
 
-// The old record whole, with the type code "F", as slot convertedCount.
-void writeConvertedRecord(const LogbookFile& oldLogbook, LogbookFile& scratch,
-                          float convertedCount) {
-  scratch.writeRecordOf(roundToInt32(convertedCount), oldLogbook, 'F');
+// Item 6 of most records converted unseen: zeros, blanks and points only,
+// which read as zero (and never fail) without a parse.
+bool readsAsZeroAtSight(std::string_view item) {
+  return std::all_of(item.begin(), item.end(),
+                     [](char c) { return c == '0' || c == ' ' || c == '.'; });
 }
 
 }  // namespace
@@ -162,24 +162,29 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
 
   // The scan: every live record up to the first "E" slot or the end of the
   // old file goes to the next free slot as a flight record.
+  // Each is written whole with the type code "F".
   scratch = folder.reopenScratchFile();
   float convertedCount = 1;
   progress.scanned(0);
-  forEachLiveRecord(
-      oldLogbook,
-      [&] {
-        // The display items are taken only for a record that is shown.
-        if (isShownRecord(skipRuleItem(oldLogbook))) {
-          // What is converted reaches the file before the screen changes, so
-          // a failure is reported over the record it belongs after.
-          scratch.flushWrites();
-          showRecord(console, loadDisplayItems(oldLogbook), convertedCount);
-        }
-        writeConvertedRecord(oldLogbook, scratch, convertedCount);
-        convertedCount += 1;
-        progress.scanned(convertedCount - 1);
-      },
-      keepScreenShown(console));
+  LiveRecordCopy copy;
+  copy.isShown = [&] {
+    const std::string_view item6 = skipRuleItem(oldLogbook);
+    return !readsAsZeroAtSight(item6) && isShownRecord(item6);
+  };
+  copy.show = [&](std::int32_t slot) {
+    // What is converted reaches the file before the screen changes, so a
+    // failure is reported over the record it belongs after. The display
+    // items are taken only for a record that is shown.
+    scratch.flushWrites();
+    showRecord(console, loadDisplayItems(oldLogbook), static_cast<float>(slot));
+    progress.recordShown();
+  };
+  copy.copied = [&](std::int32_t copied) {
+    convertedCount = static_cast<float>(copied) + 1;
+    progress.scanned(convertedCount - 1);
+  };
+  copy.nowAndThen = keepScreenShown(console);
+  oldLogbook.copyLiveRecords(scratch, 'F', copy);
   // A logbook changed since it was counted leaves no slot unwritten.
   scratch.writeEmptySlots(roundToInt32(convertedCount), liveRecords);
 

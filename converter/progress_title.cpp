@@ -8,6 +8,9 @@ namespace {
 
 constexpr auto kUpdateInterval = std::chrono::milliseconds(250);
 constexpr double kSecondsPerShownRecord = 0.2;
+// Flights converted unseen between two readings of the clock: well under a
+// tenth of a second of the scan's work.
+constexpr float kFlightsBetweenClockReads = 4096;
 
 std::string whole(double value) {
   return std::to_string(static_cast<long long>(std::floor(std::max(value, 0.0))));
@@ -38,6 +41,9 @@ void ProgressTitle::settingUp(float slot, float capacity) {
 }
 
 void ProgressTitle::scanned(float done) {
+  const bool last = done >= flights_;
+  if (scanStart_ && done < nextClockRead_ && !last) return;
+  nextClockRead_ = done + kFlightsBetweenClockReads;
   const Clock::TimePoint now = console_.clock().now();
   if (!scanStart_) scanStart_ = now;
   // The rest at the pace so far, or at the pause of a shown record before
@@ -45,8 +51,7 @@ void ProgressTitle::scanned(float done) {
   const double elapsed = std::chrono::duration<double>(now - *scanStart_).count();
   const double remaining = std::max<double>(flights_ - done, 0);
   const double perFlight = done >= 1 && elapsed >= 1 ? elapsed / done : kSecondsPerShownRecord;
-  if (due() || done >= flights_)
-    console_.showTitle(scanTitle(done, flights_, remaining * perFlight));
+  if (due() || last) console_.showTitle(scanTitle(done, flights_, remaining * perFlight));
 }
 
 }  // namespace lbc

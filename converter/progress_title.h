@@ -1,7 +1,9 @@
 // Progress in the terminal window's title while the new logbook is set up
 // and while the old one is scanned, never on the form: how far the pre-fill
 // is, and how many flights are done with the time the rest will take. At
-// most a few updates a second reach the terminal.
+// most a few updates a second reach the terminal, and the scan's clock is
+// read only every few thousand flights (or after a shown one, which pauses):
+// the progress costs next to nothing per flight.
 #pragma once
 
 #include <chrono>
@@ -26,6 +28,8 @@ class ProgressTitle {
   void settingUp(float slot, float capacity);
   // `done` flights of the old logbook have been converted.
   void scanned(float done);
+  // A flight was shown, with its pause: the next count reads the clock.
+  void recordShown() { nextClockRead_ = 0; }
 
  private:
   // Whether enough time has passed since the last title shown.
@@ -35,6 +39,7 @@ class ProgressTitle {
   float flights_;
   std::optional<Clock::TimePoint> lastShown_;
   std::optional<Clock::TimePoint> scanStart_;
+  float nextClockRead_ = 0;  // the count of flights at which the clock is read again
 };
 
 }  // namespace lbc

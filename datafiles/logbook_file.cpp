@@ -36,10 +36,20 @@ class LogbookFile::State final : public OpenDataFile {
   // reached it, before the report.
   [[noreturn]] void diskFull(CallSite site) { releaseThenRaise(kDiskFull, site); }
 
+  // The buffer itself, its record where it is, for a change or a write.
+  std::array<std::uint8_t, kRecordLength>& ownBuffer() {
+    if (record != buffer.data()) std::memcpy(buffer.data(), record, buffer.size());
+    record = buffer.data();
+    return buffer;
+  }
+
   std::string name;
   RecordBlocks blocks{file, kRecordLength};
   std::array<std::uint8_t, kRecordLength> buffer{};  // zero bytes at every opening
-  bool syncAtClose = false;                          // written, or owed a sync
+  // The record the buffer holds: the buffer's own bytes, or after a scan has
+  // passed over a slot, that slot where it lies in the read-ahead block.
+  const std::uint8_t* record = buffer.data();
+  bool syncAtClose = false;  // written, or owed a sync
 };
 
 namespace {
@@ -93,6 +103,7 @@ std::size_t LogbookFile::readRecord(std::int32_t n, CallSite site) {
   const std::int64_t offset = recordOffset(n, site);
   // A record read comes from the file as it is after every earlier write.
   if (!state.blocks.flush(site)) state.diskFull(site);
+  state.record = state.buffer.data();
   return state.blocks.read(offset, state.buffer, site);
 }
 
@@ -100,18 +111,38 @@ void LogbookFile::writeRecord(std::int32_t n, CallSite site) {
   State& state = openAs<State>(site);
   const std::int64_t offset = recordOffset(n, site);
   state.syncAtClose = true;
-  if (!state.blocks.write(offset, state.buffer, site)) state.diskFull(site);
+  if (!state.blocks.write(offset, state.ownBuffer(), site)) state.diskFull(site);
 }
+
+namespace {
+
+// `record` (one whole record) gathered as record n of `to`, its first byte
+// replaced by `typeCode`: staged and taken in one copy, or where the blocks
+// stage nothing (a file open for reading only, a record that does not follow
+// what is gathered) written from a copy.
+void writeCopyOf(LogbookFile::State& to, std::int32_t n, const std::uint8_t* record, char typeCode,
+                 CallSite site) {
+  const std::int64_t offset = recordOffset(n, site);
+  const auto code = static_cast<std::uint8_t>(typeCode);
+  const std::span<const std::uint8_t> whole(record, kRecordLength);
+  to.syncAtClose = true;
+  if (to.blocks.stage(offset, whole, code) == 1) {
+    if (!to.blocks.take(site)) to.diskFull(site);
+    return;
+  }
+  std::array<std::uint8_t, kRecordLength> copy;
+  std::memcpy(copy.data(), record, copy.size());
+  copy[0] = code;
+  if (!to.blocks.write(offset, copy, site)) to.diskFull(site);
+}
+
+}  // namespace
 
 void LogbookFile::writeRecordOf(std::int32_t n, const LogbookFile& source, char typeCode,
                                 CallSite site) {
   State& state = openAs<State>(site);
   const State& from = source.openAs<State>(site);
-  const std::int64_t offset = recordOffset(n, site);
-  std::array<std::uint8_t, kRecordLength> record = from.buffer;
-  record[0] = static_cast<std::uint8_t>(typeCode);
-  state.syncAtClose = true;
-  if (!state.blocks.write(offset, record, site)) state.diskFull(site);
+  writeCopyOf(state, n, from.record, typeCode, site);
 }
 
 void LogbookFile::writeEmptySlots(std::int32_t first, std::int32_t last,
@@ -146,14 +177,14 @@ Text LogbookFile::getField(int k, CallSite site) const {
   const State& state = openAs<State>(site);
   const RecordField& field = fieldAt(k, site);
   // One copy of the whole field: this runs for every field of every record.
-  return Text(reinterpret_cast<const char*>(state.buffer.data()) + field.offset,
+  return Text(reinterpret_cast<const char*>(state.record) + field.offset,
               static_cast<std::size_t>(field.width));
 }
 
 std::string_view LogbookFile::fieldInPlace(int k, CallSite site) const {
   const State& state = openAs<State>(site);
   const RecordField& field = fieldAt(k, site);
-  return {reinterpret_cast<const char*>(state.buffer.data()) + field.offset,
+  return {reinterpret_cast<const char*>(state.record) + field.offset,
           static_cast<std::size_t>(field.width)};
 }
 
@@ -169,7 +200,7 @@ void LogbookFile::setField(int k, std::string_view text, CallSite site) {
   const RecordField& field = fieldAt(k, site);
   const std::size_t width = static_cast<std::size_t>(field.width);
   const std::size_t kept = std::min(text.size(), width);
-  std::uint8_t* const start = state.buffer.data() + field.offset;
+  std::uint8_t* const start = state.ownBuffer().data() + field.offset;
   std::memcpy(start, text.data(), kept);
   std::memset(start + kept, 0x20, width - kept);
 }
@@ -188,19 +219,103 @@ LogbookFile openLogbookFileReadOnly(std::string_view name, CallSite site) {
 
 bool logbookExists(std::string_view name, CallSite site) { return fileExists(name, site); }
 
-void forEachLiveRecord(LogbookFile& logbook, const std::function<void()>& visitLive,
-                       const std::function<void()>& nowAndThen, CallSite site) {
-  constexpr int kTypeCodeField = 1;
-  constexpr std::int32_t kSlotsBetweenCalls = 4096;
-  for (std::int32_t slot = 1; slot <= kLastRecordNumber; ++slot) {
-    if (nowAndThen && slot % kSlotsBetweenCalls == 1) nowAndThen();
-    if (logbook.readRecord(slot, site) == 0) return;
-    const std::string_view code = logbook.fieldInPlace(kTypeCodeField, site);
-    if (code == "E") return;
-    if (code != "D") visitLive();
-  }
+namespace {
+
+constexpr std::int32_t kSlotsBetweenCalls = 4096;
+constexpr auto kRecordSize = static_cast<std::size_t>(kRecordLength);
+constexpr std::uint8_t kEmptySlotCode = 'E';
+constexpr std::uint8_t kDeletedSlotCode = 'D';
+
+// After a scan that reached the last slot a record number reaches.
+void requireNoSlotPastTheLast(const LogbookFile& logbook, CallSite site) {
   constexpr std::int64_t kBytesOfAllSlots = std::int64_t{kLastRecordNumber} * kRecordLength;
   if (logbook.lengthWhenOpened(site) > kBytesOfAllSlots) raiseFatalError(kBadRecordNumber, site);
+}
+
+}  // namespace
+
+std::int32_t LogbookFile::countLiveRecords(const std::function<void()>& nowAndThen, CallSite site) {
+  State& state = openAs<State>(site);
+  if (!state.blocks.flush(site)) state.diskFull(site);
+  std::int32_t live = 0;
+  std::span<const std::uint8_t> held;  // from the slot on, as the read-ahead block holds it
+  for (std::int32_t slot = 1; slot <= kLastRecordNumber; ++slot) {
+    if (nowAndThen && slot % kSlotsBetweenCalls == 1) nowAndThen();
+    if (held.size() < kRecordSize) {
+      held = state.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
+    }
+    if (held.empty()) return live;
+    const std::uint8_t code = held[0];
+    if (code == kEmptySlotCode) return live;
+    if (code != kDeletedSlotCode) live += 1;
+    held = held.subspan(std::min(held.size(), kRecordSize));
+  }
+  requireNoSlotPastTheLast(*this, site);
+  return live;
+}
+
+void LogbookFile::copyLiveRecords(LogbookFile& target, char typeCode, const LiveRecordCopy& hooks,
+                                  CallSite site) {
+  State& from = openAs<State>(site);
+  State& to = target.openAs<State>(site);
+  if (!from.blocks.flush(site)) from.diskFull(site);
+  const auto code = static_cast<std::uint8_t>(typeCode);
+  std::int32_t copied = 0;
+  std::int32_t reported = 0;
+  const auto report = [&] {
+    if (hooks.copied && reported != copied) hooks.copied(copied);
+    reported = copied;
+  };
+  std::span<const std::uint8_t> held;  // from the slot on, as the read-ahead block holds it
+  for (std::int32_t slot = 1;; ++slot) {
+    if (slot > kLastRecordNumber) {
+      report();
+      requireNoSlotPastTheLast(*this, site);
+      return;
+    }
+    if (hooks.nowAndThen && slot % kSlotsBetweenCalls == 1) hooks.nowAndThen();
+    if (held.size() < kRecordSize) {
+      held = from.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
+    }
+    if (held.size() >= kRecordSize) {
+      from.record = held.data();
+    } else {
+      // The end of the file: a partial last slot reads as if padded with zero
+      // bytes, as a read of it fills the buffer.
+      from.buffer.fill(0);
+      std::memcpy(from.buffer.data(), held.data(), held.size());
+      from.record = from.buffer.data();
+      if (held.empty()) break;
+    }
+    const std::span<const std::uint8_t> after = held.subspan(std::min(held.size(), kRecordSize));
+    held = after;
+    if (from.record[0] == kEmptySlotCode) break;
+    if (from.record[0] == kDeletedSlotCode) continue;
+
+    if (hooks.isShown && hooks.isShown()) {
+      report();
+      if (hooks.show) hooks.show(copied + 1);
+    }
+    if (to.blocks.staged() == 0) {
+      // This record and the live ones after it in the block, in one copy.
+      std::size_t run = 1;
+      while (run <= after.size() / kRecordSize) {
+        const std::uint8_t next = after[(run - 1) * kRecordSize];
+        if (next == kEmptySlotCode || next == kDeletedSlotCode) break;
+        ++run;
+      }
+      to.syncAtClose = true;
+      to.blocks.stage(recordOffset(copied + 1, site), {from.record, run * kRecordSize}, code);
+    }
+    if (to.blocks.staged() > 0) {
+      if (!to.blocks.take(site)) to.diskFull(site);
+    } else {
+      writeCopyOf(to, copied + 1, from.record, typeCode, site);
+    }
+    copied += 1;
+    if (to.blocks.staged() == 0) report();
+  }
+  report();
 }
 
 void closeAllFiles(CallSite site) {

@@ -43,6 +43,23 @@ inline constexpr std::array<RecordField, kRecordFieldCount> kRecordLayout = [] {
   return layout;
 }();
 
+class LogbookFile;
+
+// What the conversion's scan asks of its caller about each live record, the
+// record in the scanned file's buffer (where it lies in the read-ahead block).
+struct LiveRecordCopy {
+  // Whether the record is shown: the records before it are then gathered in
+  // the target, and `show` runs before it is, with the slot it will take.
+  std::function<bool()> isShown;
+  std::function<void(std::int32_t slot)> show;
+  // How many records the target has been given so far; after each run of
+  // them, before a record is shown and at the end.
+  std::function<void(std::int32_t copied)> copied;
+  // Before the first slot and then every 4,096 slots: a long scan keeps the
+  // screen shown through it.
+  std::function<void()> nowAndThen;
+};
+
 // A logbook file open for record access, or a handle of none (default, or
 // after closing). Copies are handles of the same open file.
 class LogbookFile : public FileHandle {
@@ -92,6 +109,24 @@ class LogbookFile : public FileHandle {
   // `text` left-justified in field k: cut to the width, or blank-filled.
   void setField(int k, std::string_view text, CallSite site = CallSite::current());
 
+  // The scan of a logbook: slots from 1 on, until the end of the file or the
+  // first "E" slot; "D" slots are passed over, every other one is live. The
+  // last slot a record number reaches ends the scan too; a file that holds
+  // bytes after it has records no logbook can keep: "Bad record number", as
+  // the read of the next slot would be.
+  //
+  // The live records, counted by their type codes alone, a read-ahead block
+  // at a time; `nowAndThen` as for LiveRecordCopy.
+  std::int32_t countLiveRecords(const std::function<void()>& nowAndThen = {},
+                                CallSite site = CallSite::current());
+  // Every live record written whole to `target`, another file, with field 1
+  // replaced by the one-byte `typeCode`, in the target's slots from 1 on; a
+  // run of them goes from the read-ahead block to the gathered writes in one
+  // copy. What `target` is given is as with writeRecordOf for each record in
+  // turn. The buffer is left holding the last slot read.
+  void copyLiveRecords(LogbookFile& target, char typeCode, const LiveRecordCopy& hooks,
+                       CallSite site = CallSite::current());
+
   // Closes a file that is to be opened again and written on: it is not put
   // on stable storage now, and the close of its next opening syncs it
   // whether or not that opening writes.
@@ -108,18 +143,6 @@ LogbookFile openLogbookFileReadOnly(std::string_view name, CallSite site = CallS
 
 // Whether `name` leads to an existing file.
 bool logbookExists(std::string_view name, CallSite site = CallSite::current());
-
-// The scan of a logbook: slots from 1 on are read into the record buffer
-// until the end of the file or the first "E" slot; "D" slots are passed over
-// and `visitLive` is called for every other one, the record in the buffer.
-// The last slot a record number reaches ends the scan too; a file that holds
-// bytes after it has records no logbook can keep: "Bad record number", as
-// the read of the next slot would be. `nowAndThen`, when given, runs before
-// the first slot and then every 4,096 slots: a long scan keeps the screen
-// shown through it.
-void forEachLiveRecord(LogbookFile& logbook, const std::function<void()>& visitLive,
-                       const std::function<void()>& nowAndThen = {},
-                       CallSite site = CallSite::current());
 
 // Closes every file the program has open, of any kind, buffered text output
 // written out first.

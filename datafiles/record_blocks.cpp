@@ -23,9 +23,18 @@ class ClearOnExit {
 }  // namespace
 
 std::size_t RecordBlocks::read(std::int64_t offset, std::span<std::uint8_t> record, CallSite site) {
+  const std::span<const std::uint8_t> held = readInPlace(offset, record.size(), site);
+  const std::size_t count = std::min(record.size(), held.size());
+  std::memcpy(record.data(), held.data(), count);
+  std::memset(record.data() + count, 0, record.size() - count);
+  return count;
+}
+
+std::span<const std::uint8_t> RecordBlocks::readInPlace(std::int64_t offset, std::size_t length,
+                                                        CallSite site) {
   const std::int64_t aheadEnd = aheadStart_ + static_cast<std::int64_t>(aheadSize_);
   const bool inBlock = offset >= aheadStart_ && aheadSize_ > 0 &&
-                       (offset + static_cast<std::int64_t>(record.size()) <= aheadEnd ||
+                       (offset + static_cast<std::int64_t>(length) <= aheadEnd ||
                         (aheadReachesEnd_ && offset <= aheadEnd));
   if (!inBlock) {
     const std::size_t blockBytes = kRecordsPerReadBlock * recordLength_;
@@ -36,14 +45,12 @@ std::size_t RecordBlocks::read(std::int64_t offset, std::span<std::uint8_t> reco
     aheadReachesEnd_ = aheadSize_ < blockBytes;
   }
   const std::size_t from = std::min(static_cast<std::size_t>(offset - aheadStart_), aheadSize_);
-  const std::size_t count = std::min(record.size(), aheadSize_ - from);
-  std::memcpy(record.data(), ahead_.data() + from, count);
-  std::memset(record.data() + count, 0, record.size() - count);
-  return count;
+  return std::span<const std::uint8_t>(ahead_).subspan(from, aheadSize_ - from);
 }
 
 bool RecordBlocks::write(std::int64_t offset, std::span<const std::uint8_t> record, CallSite site) {
   aheadSize_ = 0;  // what was read ahead may no longer be what the file holds
+  staged_ = 0;
   // A file open for reading only refuses the write itself, at once.
   if (file_.access() == FileAccess::kReadOnly) {
     return file_.writeAt(offset, record, site) == record.size();
@@ -61,7 +68,28 @@ bool RecordBlocks::write(std::int64_t offset, std::span<const std::uint8_t> reco
   return pendingSize_ + record.size() <= pending_.size() || flush(site);
 }
 
+std::size_t RecordBlocks::stage(std::int64_t offset, std::span<const std::uint8_t> records,
+                                std::uint8_t firstByte) {
+  staged_ = 0;
+  const bool follows = offset == pendingStart_ + static_cast<std::int64_t>(pendingSize_);
+  if (file_.access() == FileAccess::kReadOnly || (pendingSize_ > 0 && !follows)) return 0;
+  aheadSize_ = 0;  // as for write
+  if (pendingSize_ == 0) {
+    const std::size_t blockBytes = kRecordsPerWriteBlock * recordLength_;
+    if (pending_.size() < blockBytes) pending_.resize(blockBytes);
+    pendingStart_ = offset;
+  }
+  const std::size_t room = (pending_.size() - pendingSize_) / recordLength_;
+  const std::size_t count = std::min(records.size() / recordLength_, room);
+  std::uint8_t* const start = pending_.data() + pendingSize_;
+  std::memcpy(start, records.data(), count * recordLength_);
+  for (std::size_t k = 0; k < count; ++k) start[k * recordLength_] = firstByte;
+  staged_ = count;
+  return count;
+}
+
 bool RecordBlocks::flush(CallSite site) {
+  staged_ = 0;
   if (pendingSize_ == 0) return true;
   const ClearOnExit sent(pendingSize_);
   const std::span<const std::uint8_t> gathered(pending_.data(), pendingSize_);

@@ -24,9 +24,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Architecture)" = amd64 ] || fail "Architecture is '$(field Architecture)'"
 depends=$(field Depends)
 names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
-for needed in libc6 libstdc++6; do
-  grep -qxF "$needed" <<<"$names" || fail "Depends '$depends' lacks $needed"
-done
+grep -qxF libc6 <<<"$names" || fail "Depends '$depends' lacks libc6"
+# The C++ runtime is linked into the program.
+grep -q 'libstdc++' <<<"$depends" && fail "the C++ runtime is linked in, yet Depends is '$depends'"
 grep -q asound <<<"$depends" && fail "ALSA is optional, yet Depends is '$depends'"
 [ "$(field Recommends)" = libasound2 ] || fail "Recommends is '$(field Recommends)'"
 

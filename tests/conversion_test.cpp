@@ -232,7 +232,7 @@ TEST_F(Conversion, DiskFullLeavesTheOldLogbookUnchangedAndOnlyWholeSlots) {
 }
 
 // Logbooks longer than a read-ahead block, whose length is no multiple of a
-// record, with runs of "D" slots across the block edges (a block holds 344
+// record, with runs of "D" slots across the block edges (a block holds 1,379
 // records): every live record is converted in order.
 TEST_F(Conversion, LargeLogbooksAcrossReadAheadBlocks) {
   const auto logbook = [](std::size_t count, const std::vector<std::size_t>& deleted,
@@ -251,24 +251,24 @@ TEST_F(Conversion, LargeLogbooksAcrossReadAheadBlocks) {
       old += part;
       live.push_back(converted(part + std::string(kRecord - partialBytes, '\0')));
     }
-    return std::pair(old, slots(live, 800));
+    return std::pair(old, slots(live, 2900));
   };
   std::vector<std::size_t> acrossEdges;
-  for (std::size_t n = 340; n <= 350; ++n) acrossEdges.push_back(n);
-  for (std::size_t n = 686; n <= 690; ++n) acrossEdges.push_back(n);
+  for (std::size_t n = 1375; n <= 1385; ++n) acrossEdges.push_back(n);
+  for (std::size_t n = 2756; n <= 2760; ++n) acrossEdges.push_back(n);
   struct Case {
     const char* name;
     std::pair<std::string, std::string> files;
   };
   const Case cases[] = {
-      {"D runs across both edges, cut last record", logbook(700, acrossEdges, 801, 77)},
-      {"last whole record at an edge, one byte more", logbook(688, {344, 345, 688}, 801, 1)},
-      {"E slot first of the second block", logbook(400, {343, 344}, 345, 0)},
+      {"D runs across both edges, cut last record", logbook(2770, acrossEdges, 2901, 77)},
+      {"last whole record at an edge, one byte more", logbook(2758, {1379, 1380, 2758}, 2901, 1)},
+      {"E slot first of the second block", logbook(1400, {1378, 1379}, 1380, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     folder.write("LOGBOOK.DAT", c.files.first);
-    const ProgramRun result = run("y\r800\rk");
+    const ProgramRun result = run("y\r2900\rk");
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_TRUE(folder.read("LOGBOOK.DAT") == c.files.second);
   }

@@ -15,6 +15,7 @@
 #include "core/open_files.h"
 #include "datafiles/text_output_file.h"
 #include "platform/files.h"
+#include "support/logbook_records.h"
 #include "support/temp_folder_test.h"
 
 namespace lbc {
@@ -70,11 +71,11 @@ TEST_F(LogbookFileTest, ReadGivesTheFileBytesThenZeroPadding) {
   }
 }
 
-// Records read one after another come through read-ahead blocks of 344
+// Records read one after another come through read-ahead blocks of 1,379
 // records: every record is the file's bytes with zero padding however the
 // file's end falls against a block's end or a record's.
 TEST_F(LogbookFileTest, ReadsInTurnAcrossReadAheadBlocks) {
-  constexpr std::size_t kBlock = 344 * kRecordLength;
+  constexpr std::size_t kBlock = 1379 * kRecordLength;
   for (const std::size_t length :
        {kBlock - 1, kBlock, kBlock + 1, kBlock + kRecordLength, 2 * kBlock + 57}) {
     SCOPED_TRACE(length);
@@ -128,6 +129,101 @@ TEST_F(LogbookFileTest, ARecordOfAnotherFileIsWrittenWholeWithItsTypeCode) {
   EXPECT_EQ(target.fieldInPlace(2), target.getField(2));
   target.close();
   EXPECT_EQ(readBytes("temp.DAT"), "F" + old.substr(kRecordLength + 1));
+}
+
+// The scan's copy of the live records against the record rules alone, over
+// logbooks whose "D" and "E" slots, partial last slot and shown records fall
+// on and around the edges of the read-ahead and the gathered blocks (1,379
+// records each, apart by the deleted slots before): the count, the new file,
+// the record each show sees in the buffer, and the file holding just the
+// records before it then.
+TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
+  const auto logbookOf = [](int count, const std::vector<int>& deleted) {
+    std::string bytes;
+    for (int n = 1; n <= count; ++n) {
+      const bool gone = std::find(deleted.begin(), deleted.end(), n) != deleted.end();
+      bytes += testing::record(gone ? 'D' : "  x"[n % 3], n);
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string old;
+    std::vector<int> shown;  // serials of the records shown
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", {}},
+      {"an E slot first", testing::emptySlot() + testing::record(' ', 1), {}},
+      {"deleted slots, then the end at an E slot",
+       logbookOf(5, {1, 4}) + testing::emptySlot() + testing::record(' ', 9),
+       {2, 5}},
+      {"a partial last slot", logbookOf(3, {}) + testing::record(' ', 4).substr(0, 57), {4}},
+      {"a partial deleted last slot", logbookOf(3, {}) + "D", {}},
+      {"shown around a block's edge", logbookOf(1500, {}), {1, 1378, 1379, 1380}},
+      {"deleted slots around the edges", logbookOf(2800, {1379, 1380, 2758}), {1378, 1381, 2759}},
+      {"the blocks apart by a deleted slot", logbookOf(2800, {100, 1380}), {1379, 1381, 2760}},
+      {"nothing shown over several blocks", logbookOf(3000, {1}) + testing::emptySlot(), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes("LOGBOOK.DAT", c.old);
+    const std::string expected = testing::convertedLogbook(c.old, 0);
+    LogbookFile old = openLogbookFile("LOGBOOK.DAT");
+    EXPECT_EQ(old.countLiveRecords(), static_cast<std::int32_t>(expected.size() / kRecordLength));
+    old.close();
+
+    old = openLogbookFile("LOGBOOK.DAT");
+    LogbookFile target = createLogbookFile("temp.DAT");
+    std::vector<int> seen;
+    std::int32_t lastCopied = 0;
+    LiveRecordCopy copy;
+    // The serial after "flight " in the record's second and third fields.
+    const auto serialInBuffer = [&old] { return std::atoi(wholeBuffer(old).substr(8).c_str()); };
+    copy.isShown = [&] {
+      return std::find(c.shown.begin(), c.shown.end(), serialInBuffer()) != c.shown.end();
+    };
+    copy.show = [&](std::int32_t slot) {
+      seen.push_back(serialInBuffer());
+      const std::size_t before = static_cast<std::size_t>(slot - 1) * kRecordLength;
+      EXPECT_TRUE(wholeBuffer(old).substr(1) == expected.substr(before + 1, kRecordLength - 1));
+      target.flushWrites();
+      EXPECT_TRUE(readBytes("temp.DAT") == expected.substr(0, before)) << slot;
+    };
+    copy.copied = [&](std::int32_t copied) {
+      EXPECT_GT(copied, lastCopied);
+      lastCopied = copied;
+    };
+    old.copyLiveRecords(target, 'F', copy);
+    target.close();
+    old.close();
+    EXPECT_TRUE(readBytes("temp.DAT") == expected);
+    EXPECT_EQ(lastCopied, static_cast<std::int32_t>(expected.size() / kRecordLength));
+    EXPECT_EQ(seen, c.shown);
+  }
+}
+
+// A record copied ahead in the gathered block is not gathered until the
+// scan is done with it: when the test of a record stops the program, the
+// file is left with the records before it, as with one write per record.
+TEST_F(LogbookFileTest, TheScanLeavesNoRecordPastOneThatStoppedIt) {
+  std::string bytes;
+  for (int n = 1; n <= 1400; ++n) bytes += testing::record(' ', n);
+  writeBytes("LOGBOOK.DAT", bytes);
+  for (const int stop : {1, 2, 200, 1379, 1380, 1400}) {
+    SCOPED_TRACE(stop);
+    LogbookFile old = openLogbookFile("LOGBOOK.DAT");
+    LogbookFile target = createLogbookFile("temp.DAT");
+    int tested = 0;
+    LiveRecordCopy copy;
+    copy.isShown = [&] {
+      if (++tested == stop) raiseFatalError(kOverflow);
+      return false;
+    };
+    EXPECT_EQ(errorOf([&] { old.copyLiveRecords(target, 'F', copy); }), kOverflow);
+    closeAllFiles();
+    const std::string expected = testing::convertedLogbook(bytes.substr(0, (stop - 1) * 190), 0);
+    EXPECT_TRUE(readBytes("temp.DAT") == expected);
+  }
 }
 
 // A record read after a write gives what was written, not what was read ahead.

@@ -52,8 +52,7 @@ int convert(const std::function<void()>& meddle = {}, Stage stage = Stage::kAtKe
     capacity.writeNumberLine(3);
     capacity.close();
     scratch = folder.reopenScratchFile();
-    std::int32_t slot = 1;
-    forEachLiveRecord(oldLogbook, [&] { scratch.writeRecordOf(slot++, oldLogbook, 'F'); });
+    oldLogbook.copyLiveRecords(scratch, 'F', LiveRecordCopy{});
     closeAllFiles();
     if (meddle && stage == Stage::kAtKeyWait) meddle();
     folder.replaceLogbook(oldLogbook, scratch);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converter/progress_title.h"
+#include "support/fake_clock.h"
 #include "support/logbook_records.h"
 #include "support/program_run.h"
 #include "support/pty_harness.h"
@@ -34,6 +35,53 @@ TEST(ProgressTitle, TheTextsOfThePreFillAndTheScan) {
       {scanTitle(7, 7, 0), "logbook-convert: 7 of 7 flights, about 0 min left"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.title, c.expected);
+}
+
+// The scan's title keeps its pace of a few updates a second whether the
+// flights go by unseen, thousands a second, or shown, each with its pause;
+// the last count is always shown.
+TEST(ProgressTitle, TheScanTitleKeepsItsPaceAndEndsOnTheLastCount) {
+  class Titles final : public Display {
+   public:
+    void present(const Screen&) override {}
+    void bell() override {}
+    void showTitle(std::string_view text) override { shown.emplace_back(text); }
+    std::vector<std::string> shown;
+  };
+  struct Case {
+    const char* name;
+    int flights;
+    std::chrono::microseconds each;  // the time one flight takes
+    bool shownFlights;
+    std::size_t fewest;  // titles in all
+    std::size_t most;
+  };
+  using std::chrono::microseconds;
+  const std::vector<Case> cases = {
+      {"unseen, 100,000 in 2 s", 100'000, microseconds(20), false, 3, 10},
+      {"shown, 20 in 4 s", 20, microseconds(200'000), true, 8, 12},
+      {"a few unseen", 3, microseconds(20), false, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeClock clock;
+    Titles titles;
+    TextConsole console{ConsolePorts{&titles, nullptr, nullptr, &clock, &silentSpeaker()}};
+    ProgressTitle progress(console, static_cast<float>(c.flights));
+    progress.scanned(0);
+    for (int done = 1; done <= c.flights; ++done) {
+      clock.sleepUntil(clock.now() + c.each);
+      if (c.shownFlights) progress.recordShown();
+      progress.scanned(static_cast<float>(done));
+    }
+    EXPECT_GE(titles.shown.size(), c.fewest);
+    EXPECT_LE(titles.shown.size(), c.most);
+    const std::string all = std::to_string(c.flights);
+    ASSERT_FALSE(titles.shown.empty());
+    EXPECT_EQ(titles.shown.back().rfind("logbook-convert: " + all + " of " + all + " flights", 0),
+              0u)
+        << titles.shown.back();
+  }
 }
 
 TEST(WindowTitle, OnlyTerminalsThatGiveTheTitleBack) {
