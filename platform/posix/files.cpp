@@ -108,8 +108,11 @@ std::int64_t nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-// A change made less than this after a file's last one may keep its times.
-constexpr std::int64_t kTimeTickLimit = 2'000'000'000;
+// A change made less than this after a file's last one may keep its times:
+// file times come from a clock that moves on every few milliseconds (a
+// jiffy on Linux, the 15.6 ms timer tick on Windows), so two changes within
+// one tick can carry the same ones. This is several ticks.
+constexpr std::int64_t kTimeTickLimit = 100'000'000;
 
 FileStamp stampOf(const struct stat& status) {
   FileStamp stamp;

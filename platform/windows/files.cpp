@@ -592,8 +592,11 @@ std::int64_t nowInFileTime() {
   return nanoseconds(value);
 }
 
-// A change made less than this after a file's last one may keep its times.
-constexpr std::int64_t kTimeTickLimit = 2'000'000'000;
+// A change made less than this after a file's last one may keep its times:
+// file times come from a clock that moves on every few milliseconds (a
+// jiffy on Linux, the 15.6 ms timer tick on Windows), so two changes within
+// one tick can carry the same ones. This is several ticks.
+constexpr std::int64_t kTimeTickLimit = 100'000'000;
 
 // The stamp of an open handle: which file, its length, its last write and
 // change times (FAT keeps whole even seconds of the last write).

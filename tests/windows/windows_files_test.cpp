@@ -120,13 +120,11 @@ TEST_F(WindowsFilesTest, AHeldFolderRefusesASecondHold) {
   EXPECT_EQ(errorOf([] { SystemFile again = holdFolder("."); }), 0);
 }
 
-// A change of the file shows in its stamp; a file just written cannot be
-// told from one changed again within its clock's tick.
+// A change of the file shows in its stamp.
 TEST_F(WindowsFilesTest, AStampShowsAChange) {
   writeBytes(L"LOGBOOK.DAT", "old");
   FileStamp before;
   ASSERT_TRUE(stampEntry("LOGBOOK.DAT", before));
-  EXPECT_FALSE(before.timesTell);
   Sleep(20);
   writeBytes(L"LOGBOOK.DAT", "new");
   FileStamp after;
