@@ -412,7 +412,7 @@ class FrameTrial final : public StepTrial {
 
 }  // namespace
 
-int runCheckProgram(CheckBody body) {
+int runCheckProgram(const CheckBody& body) {
   FdByteSink report(kStandardOutput);
   const FrameTrial trial;
   int status = kStartupFailureStatus;
