@@ -30,7 +30,9 @@ constexpr std::string_view kCapacityScratchName = "VELM.NEW";
 constexpr float kDefaultCapacity = 10000.0f;
 constexpr double kSecondsPerShownRecord = 0.2;
 constexpr std::array<int, 6> kLabelRows{11, 13, 15, 17, 19, 21};
-constexpr int kHeadingRow = 9;  // the form's column headings, above the numeric cells
+constexpr int kHeadingRow = 9;
+constexpr int kSkipTestField = 7;  // item 6, read first to tell whether a flight is shown  // the
+                                   // form's column headings, above the numeric cells
 
 // The report's line end: the system's own, as --help writes it.
 #ifdef _WIN32
@@ -484,6 +486,11 @@ class Check {
     }
     switch (verdict.fit) {
       case SpaceFit::kFull: {
+        if (verdict.step == RunStep::kScan && !diskFullBeforeFieldStop(verdict.scanRecord)) {
+          item("the disk would fill at flight " + number(verdict.scanRecord) +
+               ", after the stop below");
+          break;
+        }
         std::string where = "while the new logbook is set up";
         if (verdict.step == RunStep::kCapacityFile) where = "when VELM.CFG is written";
         if (verdict.step == RunStep::kScan) {
@@ -539,6 +546,29 @@ class Check {
     std::string shown;
     for (const std::string& word : words) shown += (shown.empty() ? "" : ", ") + word;
     return "the form's " + where + (shown.empty() ? "" : " (" + shown + ")");
+  }
+
+  // Whether a disk that fills at flight `full` of the scan is reported
+  // before the first field stop. The flights are gathered and go to the disk
+  // before each shown flight is drawn, and whenever a block of them is full;
+  // a field stop at the skip test (field 7) comes before its own flight's
+  // send, any other after it.
+  bool diskFullBeforeFieldStop(std::int64_t full) const {
+    if (survey_.fieldStopCount == 0) return true;
+    const FieldStop& stop = survey_.fieldStops.front();
+    if (full >= stop.flight) return false;
+    std::int64_t gatheredFrom = 1;
+    for (const std::int64_t shown : survey_.shownFlightsBeforeStop) {
+      if (shown > full) return true;  // its send carries the flight that does not fit
+      gatheredFrom = shown;
+    }
+    const std::int64_t kBlock = survey_.flightsPerSend;
+    const std::int64_t blockSent =
+        gatheredFrom + kBlock - 1 +
+        (std::max<std::int64_t>(full - gatheredFrom - kBlock + 1, 0) + kBlock - 1) / kBlock *
+            kBlock;
+    if (blockSent < stop.flight) return true;
+    return stop.field != kSkipTestField;
   }
 
   void checkFields() {

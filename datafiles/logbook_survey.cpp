@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "datafiles/record_blocks.h"
 #include "platform/files.h"
 #include "platform/folder_checks.h"
 
@@ -34,6 +35,7 @@ bool allZeroBytes(const LogbookFile& logbook, CallSite site) {
 
 LogbookSurvey surveyLogbook(LogbookFile& logbook, const LiveRecordJudge& judge, CallSite site) {
   LogbookSurvey survey;
+  survey.flightsPerSend = static_cast<std::int64_t>(RecordBlocks::kRecordsPerWriteBlock);
   for (std::int32_t slot = 1; slot <= kLastRecordNumber; ++slot) {
     const std::size_t count = logbook.readRecord(slot, site);
     if (count == 0) break;
@@ -72,6 +74,7 @@ LogbookSurvey surveyLogbook(LogbookFile& logbook, const LiveRecordJudge& judge, 
         ++survey.fieldStopCount;
       } else if (verdict.shown) {
         ++survey.shownRecords;
+        if (survey.fieldStopCount == 0) survey.shownFlightsBeforeStop.push_back(survey.liveRecords);
       }
     }
   }

@@ -73,6 +73,11 @@ struct LogbookSurvey {
   std::vector<TypeCodeCount> otherCodes;  // live records' codes other than "F", in first-seen order
   std::vector<FieldStop> fieldStops;      // in slot order; the first stops the conversion
   std::int64_t fieldStopCount = 0;        // all of them, also past the ones kept
+  // The flights shown before the first field stop: before each is drawn, the
+  // conversion sends the flights gathered for the new logbook to the disk,
+  // as it does whenever `flightsPerSend` of them are gathered.
+  std::vector<std::int64_t> shownFlightsBeforeStop;
+  std::int64_t flightsPerSend = 1;
 };
 
 // At most this many field stops are kept in the survey; all are counted.
