@@ -3,8 +3,8 @@
 // conversion's own readers (the labels, the form image, the logbook's
 // records and their number texts), looks at each name and at the folder, and
 // decides from those looks by the folder's own rules (datafiles/folder_rules),
-// the ones the conversion keeps. It opens nothing for writing, creates,
-// renames and removes nothing, and never touches the terminal.
+// the ones the conversion keeps. It writes, creates, renames and removes
+// nothing, and never touches the terminal.
 //
 // Every stop it finds is placed at the step of the run that meets it; the
 // verdict is the earliest, the one a conversion reports.

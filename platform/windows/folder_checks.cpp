@@ -107,29 +107,62 @@ SpaceLook lookAtSpace(std::string_view folder) {
   return space;
 }
 
+namespace {
+
+// Whether a file the conversion only reads (the form image, the labels) may
+// be opened for writing: it is opened so, shared with every other program,
+// and closed again at once, without a byte written. Only the system's answer
+// is wanted: a folder on a medium that takes no writes (as Wine shows a
+// read-only mount) refuses it as it refuses the scratch file's creation. A
+// file held by another program tells nothing; 0 then.
+DWORD writeRefusalOfAnInput(const std::wstring& folder) {
+  for (const wchar_t* input : {L"PILOT.BLD", L"CUSTOM.LOG"}) {
+    const std::wstring path = folder + L"\\" + input;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+      continue;
+    }
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+      return 0;
+    }
+    const DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) return code;
+  }
+  return 0;
+}
+
+}  // namespace
+
 // A file is made in a folder when its access list lets the user add one and
-// the volume takes writes. A read-only attribute on a folder does not stop
-// its entries from changing on Windows; where the folder's own system keeps
-// it from being written (Wine shows a folder without write permission so),
-// the volume's answer or the attribute tells.
+// its medium takes writes. A read-only attribute on a folder does not stop
+// its entries from changing on Windows, so it is not asked.
 int failureToChangeFolder(std::string_view folder) {
   const std::wstring name = wide(folder);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return kPathFileAccessError;
   }
-  DWORD flags = 0;
-  wchar_t root[MAX_PATH + 1]{};
-  std::wstring full(32768, L'\0');
-  const DWORD length =
-      GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  full.resize(length);
-  if (GetVolumePathNameW(full.c_str(), root, MAX_PATH) != 0 &&
-      GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) != 0 &&
-      (flags & FILE_READ_ONLY_VOLUME) != 0) {
-    return kPathFileAccessError;
+  HANDLE handle =
+      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    DWORD flags = 0;
+    const bool known = GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags,
+                                                     nullptr, 0) != 0;
+    CloseHandle(handle);
+    if (known && (flags & FILE_READ_ONLY_VOLUME) != 0) {
+      return failureForWindowsError(ERROR_WRITE_PROTECT, FileCall::kOpenUpdate, false);
+    }
   }
   if (!tokenMayChange(name)) return kPathFileAccessError;
+  if (const DWORD refusal = writeRefusalOfAnInput(name); refusal != 0) {
+    return failureForWindowsError(refusal, FileCall::kOpenUpdate, false);
+  }
   return 0;
 }
 
