@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -559,6 +560,9 @@ struct Outcome {
   std::optional<std::int64_t> flights;
   std::optional<std::int64_t> smallest;
   std::int64_t convertedBeforeStop = 0;  // whole "F" slots at the front of temp.DAT
+  // The flights gathered before the stop could not be sent at the closing:
+  // a second report, "Disk full", follows the first.
+  bool fullAtClosing = false;
 };
 
 std::string readAll(const fs::path& path) {
@@ -573,6 +577,7 @@ Outcome readOutcome(const ProgramRun& run, const fs::path& folder) {
   if (report != std::string::npos) {
     const std::size_t start = run.output.rfind("\r\n", report);
     o.message = run.output.substr(start + 2, report - start - 2);
+    o.fullAtClosing = run.output.find("\r\nDisk full in module", report) != std::string::npos;
   }
   for (std::size_t at = run.output.find("Enter a number from"); at != std::string::npos;
        at = run.output.find("Enter a number from", at + 1)) {
@@ -689,7 +694,8 @@ std::vector<std::string> compare(const FolderCase& c, const Model& model, const 
       if (p.slotAndField) {
         if (!model.stop || *p.slotAndField != *model.stop) {
           differ("the stopping slot and field differ from the planted ones");
-        } else if (o.convertedBeforeStop != model.stopFlight - 1) {
+        } else if (o.convertedBeforeStop != model.stopFlight - 1 &&
+                   !(o.fullAtClosing && o.convertedBeforeStop < model.stopFlight - 1)) {
           differ("the conversion stopped after " + std::to_string(o.convertedBeforeStop) +
                  " flights, not before flight " + std::to_string(model.stopFlight));
         }
