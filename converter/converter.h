@@ -7,6 +7,7 @@
 
 #include "console/frame/program_frame.h"
 #include "console/screen/text_console.h"
+#include "converter/command_line.h"
 #include "datafiles/label_file.h"
 #include "datafiles/logbook_file.h"
 #include "datafiles/logbook_survey.h"
@@ -60,6 +61,7 @@ LiveRecordVerdict judgeLiveRecord(const LogbookFile& oldLogbook);
 // The read-only check: reads the three files, changes nothing, and writes a
 // plain report to `report`; the exit status, 0 when a conversion would
 // succeed and 1 when it would stop.
-int runCheck(ByteSink& report, const StepTrial& trial);
+// `request` names the capacity to judge, as typed at the prompt.
+int runCheck(ByteSink& report, const StepTrial& trial, const CheckRequest& request);
 
 }  // namespace lbc

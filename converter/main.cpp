@@ -14,8 +14,10 @@ int main(int argc, char** argv) {
     std::fwrite(answer->text.data(), 1, answer->text.size(), stream);
     return std::fflush(stream) == 0 ? answer->exitStatus : 1;
   }
-  if (lbc::modeOf(arguments) == lbc::ProgramMode::kCheck) {
-    return lbc::runCheckProgram(lbc::runCheck);
+  if (const auto request = lbc::checkRequestOf(arguments)) {
+    return lbc::runCheckProgram([&request](lbc::ByteSink& report, const lbc::StepTrial& trial) {
+      return lbc::runCheck(report, trial, *request);
+    });
   }
   return lbc::runProgram(lbc::runConverter);
 }

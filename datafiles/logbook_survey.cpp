@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "datafiles/record_blocks.h"
 #include "platform/files.h"
 #include "platform/folder_checks.h"
 
@@ -12,6 +13,15 @@ namespace lbc {
 namespace {
 
 constexpr int kTypeCodeField = 1;
+constexpr int kDateField = 2;
+constexpr int kAircraftField = 3;
+
+void countCode(std::vector<TypeCodeCount>& codes, char code, std::int32_t slot) {
+  auto found = std::ranges::find(codes, code, &TypeCodeCount::code);
+  if (found == codes.end()) found = codes.insert(codes.end(), TypeCodeCount{code, {}, {}});
+  found->slots.add(slot);
+  if (found->firstSlots.size() < kMostCodeSlotsNamed) found->firstSlots.push_back(slot);
+}
 
 bool allZeroBytes(const LogbookFile& logbook, CallSite site) {
   for (int field = 1; field <= kRecordFieldCount; ++field) {
@@ -25,6 +35,7 @@ bool allZeroBytes(const LogbookFile& logbook, CallSite site) {
 
 LogbookSurvey surveyLogbook(LogbookFile& logbook, const LiveRecordJudge& judge, CallSite site) {
   LogbookSurvey survey;
+  survey.flightsPerSend = static_cast<std::int64_t>(RecordBlocks::kRecordsPerWriteBlock);
   for (std::int32_t slot = 1; slot <= kLastRecordNumber; ++slot) {
     const std::size_t count = logbook.readRecord(slot, site);
     if (count == 0) break;
@@ -34,7 +45,11 @@ LogbookSurvey surveyLogbook(LogbookFile& logbook, const LiveRecordJudge& judge, 
 
     const Text code = logbook.getField(kTypeCodeField, site);
     if (survey.firstEmptySlot) {
-      if (code != "E" && !allZeroBytes(logbook, site)) survey.recordsAfterEnd.add(slot);
+      if (code == "D") {
+        survey.deletedAfterEnd.add(slot);
+      } else if (code != "E" && !allZeroBytes(logbook, site)) {
+        survey.recordsAfterEnd.add(slot);
+      }
       continue;
     }
     if (code == "E") {
@@ -43,34 +58,38 @@ LogbookSurvey surveyLogbook(LogbookFile& logbook, const LiveRecordJudge& judge, 
       ++survey.deletedRecords;
     } else {
       ++survey.liveRecords;
-      if (allZeroBytes(logbook, site)) survey.zeroSlots.add(slot);
+      // A partial last slot read as a flight, its missing bytes as zeros.
+      if (count < static_cast<std::size_t>(kRecordLength)) survey.partialSlotRead = true;
+      const bool zeros = allZeroBytes(logbook, site);
+      if (zeros) survey.zeroSlots.add(slot);
+      if (code != "F" && !zeros) countCode(survey.otherCodes, code.front(), slot);
       const LiveRecordVerdict verdict = judge(logbook);
       if (verdict.stopError != 0) {
         if (survey.fieldStops.size() < kMostFieldStopsKept) {
-          survey.fieldStops.push_back({slot, verdict.stopField, verdict.stopError});
+          survey.fieldStops.push_back({slot, verdict.stopField, verdict.stopError,
+                                       survey.liveRecords, logbook.getField(kDateField, site),
+                                       logbook.getField(kAircraftField, site),
+                                       logbook.getField(verdict.stopField, site)});
         }
         ++survey.fieldStopCount;
       } else if (verdict.shown) {
         ++survey.shownRecords;
+        if (survey.fieldStopCount == 0) survey.shownFlightsBeforeStop.push_back(survey.liveRecords);
       }
     }
   }
   return survey;
 }
 
-FolderEntry lookAtFile(std::string_view name, CallSite site) {
-  FolderEntry entry;
-  entry.path = resolveFileName(name, site);
-  entry.exists = fileExists(entry.path, site);
-  if (entry.exists) {
-    entry.readOnly = isReadOnlyEntry(entry.path);
-    entry.length = fileLength(entry.path).value_or(0);
-  }
-  return entry;
+NamedLook lookAtName(std::string_view name, CallSite site) {
+  NamedLook named;
+  named.path = resolveFileName(name, site);
+  named.look = lookAtEntry(named.path, site);
+  return named;
 }
 
-FolderSpace lookAtCurrentFolder() {
-  return {failureToChangeCurrentFolder(), freeBytesInCurrentFolder()};
+FolderLook lookAtFolder(std::string_view folder) {
+  return {failureToChangeFolder(folder), isFolderHeldByARun(folder), lookAtSpace(folder)};
 }
 
 }  // namespace lbc

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/entry_look.h"
 #include "core/failure.h"
 #include "datafiles/logbook_file.h"
 
@@ -31,6 +32,10 @@ struct FieldStop {
   std::int32_t slot = 0;
   int field = 0;
   int errorNumber = 0;
+  std::int64_t flight = 0;  // the flight's number in the new logbook
+  Text date;                // field 2, as the form shows it
+  Text aircraft;            // field 3
+  Text text;                // the field's own bytes, the text that stops it
   friend bool operator==(const FieldStop&, const FieldStop&) = default;
 };
 
@@ -46,6 +51,13 @@ struct SlotSpan {
   friend bool operator==(const SlotSpan&, const SlotSpan&) = default;
 };
 
+// The live records of one type code other than "F": they become flights.
+struct TypeCodeCount {
+  char code = 0;
+  SlotSpan slots;
+  std::vector<std::int32_t> firstSlots;  // the first few, to be named
+};
+
 struct LogbookSurvey {
   std::uint64_t length = 0;                    // the file's length in bytes
   std::int64_t slots = 0;                      // slots in the file, a partial last one included
@@ -55,9 +67,17 @@ struct LogbookSurvey {
   std::int64_t deletedRecords = 0;             // "D" slots passed over before the first "E"
   SlotSpan zeroSlots;                          // live slots of zero bytes only: they become flights
   std::optional<std::int32_t> firstEmptySlot;  // where the scan ends
-  SlotSpan recordsAfterEnd;                    // after it: slots neither "E" nor zero bytes only
-  std::vector<FieldStop> fieldStops;           // in slot order; the first stops the conversion
-  std::int64_t fieldStopCount = 0;             // all of them, also past the ones kept
+  SlotSpan recordsAfterEnd;               // after it: live-looking slots, not "D", "E" or zeros
+  SlotSpan deletedAfterEnd;               // after it: "D" slots
+  bool partialSlotRead = false;           // the partial last slot is reached by the scan
+  std::vector<TypeCodeCount> otherCodes;  // live records' codes other than "F", in first-seen order
+  std::vector<FieldStop> fieldStops;      // in slot order; the first stops the conversion
+  std::int64_t fieldStopCount = 0;        // all of them, also past the ones kept
+  // The flights shown before the first field stop: before each is drawn, the
+  // conversion sends the flights gathered for the new logbook to the disk,
+  // as it does whenever `flightsPerSend` of them are gathered.
+  std::vector<std::int64_t> shownFlightsBeforeStop;
+  std::int64_t flightsPerSend = 1;
 };
 
 // At most this many field stops are kept in the survey; all are counted.
@@ -68,23 +88,26 @@ inline constexpr std::size_t kMostFieldStopsKept = 50;
 LogbookSurvey surveyLogbook(LogbookFile& logbook, const LiveRecordJudge& judge,
                             CallSite site = CallSite::current());
 
+// At most this many slots of each other type code are named.
+inline constexpr std::size_t kMostCodeSlotsNamed = 8;
+
 // -- the folder, looked at without changing it ------------------------------
 
-// A file of the folder as a conversion would meet it.
-struct FolderEntry {
+// A name of the folder as a conversion meets it: looked up whatever its case
+// ("File already exists" when it matches more than one entry), then looked
+// at without following it (core/entry_look.h), for the folder's rules.
+struct NamedLook {
   std::string path;  // the name as the folder lists it, or as given when missing
-  bool exists = false;
-  bool readOnly = false;  // neither emptied nor removed by the file calls
-  std::uint64_t length = 0;
+  EntryLook look;
 };
-// Looks `name` up whatever its case; "File already exists" when it matches
-// more than one entry.
-FolderEntry lookAtFile(std::string_view name, CallSite site = CallSite::current());
+NamedLook lookAtName(std::string_view name, CallSite site = CallSite::current());
 
-struct FolderSpace {
-  int changeFailure = 0;  // what creating a file would stop with; 0: entries may change
-  std::optional<std::uint64_t> freeBytes;  // nullopt: the system does not tell
+// The folder `folder` ("" the current one) as the rules see it.
+struct FolderLook {
+  int changeFailure = 0;    // what creating a file would stop with; 0: entries may change
+  bool heldByARun = false;  // a conversion runs there now
+  SpaceLook space;
 };
-FolderSpace lookAtCurrentFolder();
+FolderLook lookAtFolder(std::string_view folder = "");
 
 }  // namespace lbc

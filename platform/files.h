@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/failure.h"
+#include "core/entry_look.h"  // EntryKind
 #include "core/open_files.h"  // FileIdentity
 
 namespace lbc {
@@ -168,7 +169,6 @@ bool identifyFile(std::string_view name, FileIdentity& identity,
 bool isSpecialFile(std::string_view name, CallSite site = CallSite::current());
 
 // What the entry `name` reaches is, itself (a link is not followed).
-enum class EntryKind : std::uint8_t { kMissing, kRegular, kLink, kFolder, kOther };
 EntryKind entryKindOf(std::string_view name, CallSite site = CallSite::current());
 
 // The stamp of the entry `name` reaches, itself; false when there is none.

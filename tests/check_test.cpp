@@ -59,21 +59,29 @@ struct ReportCase {
   const char* name;
   std::optional<std::string> logbook;
   int status;
-  std::vector<std::string> lines;  // each must be in the report
+  std::vector<std::string> lines;        // each must be in the report
+  std::vector<std::string> absent = {};  // none of these may be
+  std::vector<std::string> arguments = {"--check"};
 };
 
 const std::vector<ReportCase> kReportCases = {
     {"records after the E, a bad field and a zero slot",
      kTroubledLogbook,
      1,
-     {"  1520 bytes, 8 slots of 190 bytes",
+     {"  0.0015 MB (1,520 bytes), 8 slots of 190 bytes",
       "  4 flight records would be converted, renumbered from 1",
       "  1 deleted record (\"D\") would be passed over",
       "  the data ends at slot 6, the first empty slot (\"E\")",
-      "  WARNING: 2 slots after slot 6 look like records (slots 7 to 8):",
+      "  WARNING: 2 slots after slot 6 look like flights (slots 7 to 8):",
       "  WARNING: they will NOT be converted, and the conversion removes the old logbook.",
       "  WARNING: 1 slot holds zero bytes only (slot 3): each would become a flight record",
-      "  slot 5, field 9: \"Type mismatch\"", "  the smallest capacity that keeps every flight: 4",
+      "  WARNING: 3 records have the type code \"L\" (0x4C) (slots 1, 2, 5): they become "
+      "flights (\"F\")",
+      "  slot 5 (flight 4), date \"flight 5\", aircraft \"\":",
+      "    field 9, the form's row 13, column 25 (row label \"Multi eng\"):",
+      "    the text \"1.5% \" gives \"Type mismatch\"",
+      "  To go on: correct each of these flights in the logbook program, or mark it deleted.",
+      "  the smallest capacity that keeps every flight: 4",
       "  1 record would be shown, 0.2 s each: 1 s",
       "A conversion would stop: \"Type mismatch\" at slot 5, field 9, during the scan; the old "
       "logbook would stay as it is"}},
@@ -84,28 +92,50 @@ const std::vector<ReportCase> kReportCases = {
       "  0 deleted records (\"D\") would be passed over",
       "  the data ends at slot 4, the first empty slot (\"E\")", "  row 11: \"Single eng\"",
       "  row 21: \"Simulator\"", "  read: the form is shown as the file holds it",
-      "  the default capacity, 10000 slots, needs 1900009 bytes; ",
+      "  WARNING: 1 record has the type code \"e\" (0x65) (slot 3): it becomes a flight (\"F\")",
+      "  judged: the capacity 10000 (the default), 10000 slots",
+      "  a capacity of 10000 needs 1.90 MB (", "  the largest capacity that fits: ",
       "  can be written: temp.DAT and VELM.CFG can be created, and renamed",
       "  1 record would be shown, 0.2 s each: 1 s", "A conversion would succeed."}},
     {"no E, a partial last slot",
      join({shownRecord(1), record('L', 2)}) + std::string(57, 'x'),
      0,
-     {"  437 bytes, 3 slots of 190 bytes",
+     {"  0.00044 MB (437 bytes), 3 slots of 190 bytes",
       "  no empty slot (\"E\"): the data runs to the end of the file",
       "  3 flight records would be converted, renumbered from 1",
       "  WARNING: the length is not a multiple of 190: the last 57 bytes would be read as slot "
       "3, with zero bytes after them"}},
+    {"deleted slots and a partial tail after the E",
+     join({record('F', 1), testing::emptySlot(), record('D', 3), record('D', 4), record(' ', 5)}) +
+         std::string(20, 'x'),
+     0,
+     {"  WARNING: 2 slots after slot 2 look like flights (slots 5 to 6):",
+      "  2 deleted records (\"D\") after slot 2 (slots 3 to 4) would be left out as well"},
+     {"not a multiple of 190", "type code"}},
     {"a field 7 too large for any number",
      join({shownRecord(1, "9E999")}),
      1,
-     {"  slot 1, field 7: \"Overflow\"",
+     {"    field 7, the form's row 6, column 68:", "    the text \"9E999\" gives \"Overflow\"",
       "A conversion would stop: \"Overflow\" at slot 1, field 7, during the scan"}},
     {"more flights than the default capacity",
-     join(std::vector<std::string>(10001, record('L', 1))),
-     0,
+     join(std::vector<std::string>(10001, record('F', 1))),
+     1,
      {"  the smallest capacity that keeps every flight: 10001",
-      "  the default, 10000, is too small: type at least 10001 at the prompt",
-      "  the smallest capacity, 10001 slots, needs 1900199 bytes; "}},
+      "A conversion would stop: the prompt refuses the capacity 10000 (the default) and asks "
+      "again: type a number from 10001 to 11302546"}},
+    {"a typed capacity",
+     join(std::vector<std::string>(10001, record('F', 1))),
+     0,
+     {"  judged: the capacity \"10001.7\", 10001 slots", "  a capacity of 10001.7 needs 1.90 MB ("},
+     {},
+     {"-c", "10001.7"}},
+    {"a typed capacity the prompt stops at",
+     join({record('F', 1)}),
+     1,
+     {"A conversion would stop: the capacity \"1E39\" stops the program at the prompt: "
+      "\"Overflow\""},
+     {},
+     {"--check", "--capacity", "1E39"}},
     {"no logbook",
      std::nullopt,
      0,
@@ -119,12 +149,16 @@ TEST(Check, ReportsEachLineOfALogbook) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     layFolder(folder, c.logbook);
-    const ProgramRun run = check(folder);
+    const ProgramRun run = testing::runProgramRedirected(
+        {folder.path(), "", std::nullopt, std::nullopt}, {c.arguments, {}});
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_EQ(run.errors, "");
     EXPECT_TRUE(run.output.starts_with("logbook-convert --check: ")) << run.output;
     for (const std::string& line : c.lines) {
       EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n--- in ---\n" << run.output;
+    }
+    for (const std::string& text : c.absent) {
+      EXPECT_EQ(run.output.find(text), std::string::npos) << text << "\n--- in ---\n" << run.output;
     }
   }
 }
@@ -223,8 +257,8 @@ TEST(Check, NamesWhatWouldStopTheConversion) {
          layFolder(f, record('L', 1));
          readOnly(f, "LOGBOOK.DAT");
        },
-       "A conversion would stop: LOGBOOK.DAT is read-only and cannot be replaced (\"Path/File "
-       "access error\"); the new logbook would be left in TEMP.DAT",
+       "A conversion would stop: LOGBOOK.DAT (a file) is read-only and cannot be replaced: "
+       "\"Path/File access error\", after the last key; the new logbook would be left in TEMP.DAT",
        "Path/File access error"},
       {"a read-only capacity file",
        [&](const ScratchFolder& f) {
@@ -232,8 +266,24 @@ TEST(Check, NamesWhatWouldStopTheConversion) {
          f.write("velm.cfg", " 9 \r\n");
          readOnly(f, "velm.cfg");
        },
-       "A conversion would stop: velm.cfg is read-only and cannot be written (\"Path/File access "
-       "error\")",
+       "A conversion would stop: velm.cfg (a file) is read-only and cannot be written: "
+       "\"Path/File access error\"",
+       "Path/File access error"},
+      {"a folder under the logbook's name",
+       [](const ScratchFolder& f) {
+         layFolder(f, std::nullopt);
+         std::filesystem::create_directory(f.path() / "LOGBOOK.DAT");
+       },
+       "A conversion would stop: LOGBOOK.DAT (a folder) is no file: \"Path/File access error\", "
+       "before anything is changed",
+       "Path/File access error"},
+      {"a FIFO under the capacity file's name",
+       [](const ScratchFolder& f) {
+         layFolder(f, record('L', 1));
+         ASSERT_EQ(mkfifo((f.path() / "velm.cfg").c_str(), 0644), 0);
+       },
+       "A conversion would stop: velm.cfg (a FIFO (named pipe)) is no file: \"Path/File access "
+       "error\", before anything is changed",
        "Path/File access error"},
       {"a lone scratch file",
        [](const ScratchFolder& f) {

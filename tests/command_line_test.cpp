@@ -51,6 +51,10 @@ const std::vector<ArgumentCase> kArgumentCases = {
     {{"--check", "--check"}, 2, true, "logbook-convert: too many arguments"},
     {{""}, 2, true, "logbook-convert: unknown argument ''"},
     {{"--help", "--version"}, 2, true, "logbook-convert: too many arguments"},
+    {{"--capacity", "500"}, 2, true, "logbook-convert: --capacity goes with --check"},
+    {{"--check", "500"}, 2, true, "logbook-convert: too many arguments"},
+    {{"--check", "--capacity"}, 2, true, "logbook-convert: too many arguments"},
+    {{"-c", "500", "600"}, 2, true, "logbook-convert: too many arguments"},
 };
 
 TEST(CommandLine, AnswersOnTheRightStreamAndTouchesNoFile) {
@@ -93,7 +97,8 @@ TEST(CommandLine, OnATerminalPrintsPlainLinesAndLeavesItsModes) {
   ScratchFolder folder;
   for (const auto& [argument, status, rowStart] :
        std::vector<std::tuple<std::string, int, std::string>>{
-           {"--help", 0, "Usage: logbook-convert [-c | --check | -h | --help | --version]"},
+           {"--help", 0,
+            "Usage: logbook-convert [--check [--capacity N] | -h | --help | --version]"},
            // The check reads the folder, here an empty one, and reports on it:
            // on the terminal too as plain lines, its modes untouched.
            {"--check", 1, "A conversion would stop: CUSTOM.LOG: \"File not found\""},

@@ -135,6 +135,8 @@ class WindowsProgram : public ::testing::Test {
   // Started alone, with a console made for it, as Explorer starts it.
   std::vector<std::string> wineRunAlone() const { return {"/usr/bin/wine", program_}; }
 
+  const std::string& program() const { return program_; }
+
   static std::string windowsName(const std::filesystem::path& path) {
     std::string name = "Z:" + path.string();
     std::replace(name.begin(), name.end(), '/', '\\');
@@ -697,6 +699,85 @@ TEST_F(WindowsProgram, ALogbookOpenForWritingElsewhereIsRefusedAndKept) {
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), examplesFile("LOGBOOK.DAT"));
   EXPECT_FALSE(folder.exists("temp.DAT"));
   EXPECT_FALSE(folder.exists("VELM.CFG"));
+}
+
+}  // namespace
+}  // namespace lbc
+
+namespace lbc {
+namespace {
+
+// --check under Wine foretells what the .exe's conversion then does in the
+// same folder: the verdict and its message, with the report's lines in the
+// system's own CR LF, as --help writes them. Folders on mounts of their own
+// need root, or are skipped.
+TEST_F(WindowsProgram, TheCheckForetellsWhatTheConversionDoes) {
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchFolder&)> prepare;
+    Disk disk;
+    std::string verdict;  // the report's last line starts so
+    int status;           // the conversion's exit status
+  };
+  const std::vector<Case> cases = {
+      {"the sample", [](const ScratchFolder&) {}, Disk::kOrdinary, "A conversion would succeed.",
+       0},
+      {"a folder under the logbook's name",
+       [](const ScratchFolder& f) {
+         std::filesystem::remove(f.path() / "LOGBOOK.DAT");
+         std::filesystem::create_directory(f.path() / "LOGBOOK.DAT");
+       },
+       Disk::kOrdinary, "A conversion would stop: LOGBOOK.DAT (a folder) is no file", 75},
+      {"a read-only logbook",
+       [](const ScratchFolder& f) {
+         std::filesystem::permissions(
+             f.path() / "LOGBOOK.DAT",
+             std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+       },
+       Disk::kOrdinary,
+       "A conversion would stop: LOGBOOK.DAT (a file) is read-only and cannot be replaced", 75},
+      {"a folder that may not be written", [](const ScratchFolder&) {}, Disk::kReadOnly,
+       "A conversion would stop: the folder cannot be written: temp.DAT cannot be created "
+       "(\"Path/File access error\")",
+       75},
+      {"a disk too small for the new logbook", [](const ScratchFolder&) {}, Disk::kSmall,
+       "A conversion would stop: \"Disk full\"", 61},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    FolderMount mounted(folder.path());
+    if (c.disk == Disk::kSmall && !mounted.makeSmallDisk()) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": no mount can be made here\n";
+      continue;
+    }
+    for (const char* name : {"PILOT.BLD", "CUSTOM.LOG", "LOGBOOK.DAT"}) {
+      folder.write(name, examplesFile(name));
+    }
+    c.prepare(folder);
+    if (c.disk == Disk::kReadOnly && !mounted.makeReadOnly()) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": no mount can be made here\n";
+      continue;
+    }
+    testing::ProgramRunOptions options;
+    options.folder = folder.path();
+    const testing::ProgramCommandLine wine{
+        {}, {{"LOGBOOK_CONVERT_SOUND", "off"}}, {"/usr/bin/wine", program()}};
+    testing::ProgramCommandLine check = wine;
+    check.arguments = {"--check"};
+    const testing::ProgramRun checked = testing::runProgramRedirected(options, check);
+    const std::size_t verdict = checked.output.rfind("\r\nA conversion would ");
+    ASSERT_NE(verdict, std::string::npos) << checked.output;
+    EXPECT_TRUE(checked.output.substr(verdict + 2).starts_with(c.verdict)) << checked.output;
+    EXPECT_EQ(checked.exitStatus, c.status == 0 ? 0 : 1);
+    for (std::size_t at = checked.output.find('\n'); at != std::string::npos;
+         at = checked.output.find('\n', at + 1)) {
+      ASSERT_TRUE(at > 0 && checked.output[at - 1] == '\r') << "a line end without CR";
+    }
+    options.input = "y\r\rk";
+    const testing::ProgramRun converted = testing::runProgramRedirected(options, wine);
+    EXPECT_EQ(converted.exitStatus, c.status) << converted.output;
+  }
 }
 
 }  // namespace

@@ -398,7 +398,7 @@ std::optional<int> settleStandardStreams() {
   return kClosedOutputStatus;
 }
 
-int runCheckProgram(CheckBody body) {
+int runCheckProgram(const CheckBody& body) {
   FdByteSink report(kStandardOutput);
   const FrameTrial trial;
   int status = kStartupFailureStatus;

@@ -36,12 +36,12 @@ class StepTrial {
   virtual std::string_view messageOf(int errorNumber) const = 0;
 };
 
-using CheckBody = int (*)(ByteSink& report, const StepTrial& trial);
+using CheckBody = std::function<int(ByteSink& report, const StepTrial& trial)>;
 
 // Runs the read-only check: no terminal is opened or put in another mode,
 // the report goes to standard output as plain lines, every file opened is
 // closed at the end. Returns `body`'s exit status, 1 when the report itself
 // cannot be written.
-int runCheckProgram(CheckBody body);
+int runCheckProgram(const CheckBody& body);
 
 }  // namespace lbc

@@ -518,7 +518,8 @@ void respellFile(std::string_view name, std::string_view spelling, CallSite site
 }
 
 bool isSpecialFile(std::string_view name, CallSite site) {
-  return entryKindOf(name, site) >= EntryKind::kFolder;
+  const EntryKind kind = entryKindOf(name, site);
+  return kind != EntryKind::kMissing && kind != EntryKind::kRegular && kind != EntryKind::kLink;
 }
 
 EntryKind entryKindOf(std::string_view name, CallSite site) {
@@ -528,6 +529,9 @@ EntryKind entryKindOf(std::string_view name, CallSite site) {
   if (S_ISREG(status.st_mode)) return EntryKind::kRegular;
   if (S_ISLNK(status.st_mode)) return EntryKind::kLink;
   if (S_ISDIR(status.st_mode)) return EntryKind::kFolder;
+  if (S_ISFIFO(status.st_mode)) return EntryKind::kFifo;
+  if (S_ISSOCK(status.st_mode)) return EntryKind::kSocket;
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return EntryKind::kDevice;
   return EntryKind::kOther;
 }
 

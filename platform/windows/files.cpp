@@ -564,7 +564,8 @@ void respellFile(std::string_view name, std::string_view spelling, CallSite site
 }
 
 bool isSpecialFile(std::string_view name, CallSite site) {
-  return entryKindOf(name, site) >= EntryKind::kFolder;
+  const EntryKind kind = entryKindOf(name, site);
+  return kind != EntryKind::kMissing && kind != EntryKind::kRegular && kind != EntryKind::kLink;
 }
 
 EntryKind entryKindOf(std::string_view name, CallSite site) {

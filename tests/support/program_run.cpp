@@ -22,6 +22,11 @@ ProgramRun runProgramRedirected(const ProgramRunOptions& options,
   const std::string outputPath = (io.path() / "stdout").string();
   const std::string errorsPath = (io.path() / "stderr").string();
   std::vector<char*> argv{const_cast<char*>(LBC_PROGRAM_PATH)};
+  if (!commandLine.program.empty()) {
+    argv.clear();
+    for (const std::string& word : commandLine.program)
+      argv.push_back(const_cast<char*>(word.c_str()));
+  }
   for (const std::string& argument : commandLine.arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
@@ -55,7 +60,7 @@ ProgramRun runProgramRedirected(const ProgramRunOptions& options,
         (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
       _exit(122);
     }
-    execve(LBC_PROGRAM_PATH, argv.data(), envp.data());
+    execve(argv.front(), argv.data(), envp.data());
     _exit(121);
   }
   int status = 0;

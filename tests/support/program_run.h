@@ -27,6 +27,9 @@ struct ProgramRunOptions {
 struct ProgramCommandLine {
   std::vector<std::string> arguments;                            // after the program's name
   std::vector<std::pair<std::string, std::string>> environment;  // set on top of ours
+  // The program and its first words, when not the Linux build (the .exe
+  // under Wine, say); the arguments follow them.
+  std::vector<std::string> program = {};
 };
 
 ProgramRun runProgramRedirected(const ProgramRunOptions& options,
