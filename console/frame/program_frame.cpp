@@ -34,12 +34,19 @@ constexpr int kStartupFailureStatus = 1;
 constexpr std::string_view kModuleName = "RAZAVIV ";
 // Whether the terminal's window title was saved, to be given back after a crash too.
 bool windowTitleSaved = false;
-// What the terminal gets back even after a crash: colours, cursor, its shape
-// and colour, the keypad's mode, the window title.
+// What the terminal gets back even after a crash: colours, a fresh line, the
+// keypad's mode, the cursor, its shape and, once the terminal has answered
+// (nothing is drawn before), its colour; the window title.
 std::string emergencyBytes(const TerminalProfile& profile,
-                           std::optional<int> cursorShape = std::nullopt) {
-  return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(cursorShape.value_or(0)) + " q" +
-         (profile.cursorColour ? "\x1b]112\a" : "") + profile.keypadOff + "\r\n" +
+                           const TerminalAnswers* answers = nullptr) {
+  TerminalOwnState own;
+  own.keypadOff = profile.keypadOff;
+  own.shapes = profile.cursorShapes;
+  if (answers) {
+    own.shape = answers->cursorShape;
+    own.cursorColour = cursorColourGiveBack(profile, *answers).value_or("");
+  }
+  return "\x1b[0m\r\n" + givingBack(own) +
          std::string(windowTitleSaved ? kRestoreTitleSequence : "");
 }
 // Long enough for a terminal across a network to answer; one that answers
@@ -280,17 +287,16 @@ TerminalAnswers askTheTerminal(Terminal* terminal, const TerminalProfile& profil
     answers.cursorColumn = place->column;
     return answers;
   }
-  const TerminalAnswers answers = askTerminal(*terminal, kAnswerLimit);
-  setEmergencyBytes(emergencyBytes(profile, answers.cursorShape));
-  return answers;
+  return askTerminal(*terminal, profile.takesStrings, kAnswerLimit);
 }
 
 // Cells on a console that does not act on VT sequences; else the sequences.
 std::shared_ptr<TerminalDisplay> makeDisplay(Terminal& terminal, const TerminalProfile& profile,
                                              const TerminalAnswers& answers) {
   if (terminal.takesCells()) return std::make_shared<CellDisplay>(terminal);
-  auto display = std::make_shared<VtDisplay>(terminal, profile, colourTierOf(profile, answers),
-                                             glyphSetOf(terminal));
+  auto display =
+      std::make_shared<VtDisplay>(terminal, profile, colourTierOf(profile, answers),
+                                  cursorColourGiveBack(profile, answers), glyphSetOf(terminal));
   display->setCursorShapeToRestore(answers.cursorShape);
   return display;
 }
@@ -439,9 +445,11 @@ int runProgram(ProgramBody body) {
   const TerminalProfile profile = profileOfTerminal(terminal.get());
   installCrashRestore();
   const std::string keysTypedBefore = enterRawModes(terminal.get(), streams, profile);
-  std::shared_ptr<WindowTitle> title = terminal ? WindowTitle::start(*terminal) : nullptr;
-  windowTitleSaved = title != nullptr;
   const TerminalAnswers answers = askTheTerminal(terminal.get(), profile);
+  std::shared_ptr<WindowTitle> title =
+      terminal ? WindowTitle::start(*terminal, answers.version) : nullptr;
+  windowTitleSaved = title != nullptr;
+  if (terminal) setEmergencyBytes(emergencyBytes(profile, &answers));
   ProgramConsole program(terminal.get(), streams, profile, answers, keysTypedBefore,
                          std::move(title));
   ReportWriter writer(program.console());
