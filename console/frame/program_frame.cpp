@@ -49,6 +49,17 @@ std::string emergencyBytes(const TerminalProfile& profile,
   return "\x1b[0m\r\n" + givingBack(own) +
          std::string(windowTitleSaved ? kRestoreTitleSequence : "");
 }
+// Why a window too small is refused, and what the pilot can do about it, in
+// the words of the system's own windows.
+#ifdef _WIN32
+constexpr std::string_view kTooSmallDetail =
+    "logbook-convert needs a console window of at least 80 columns and 25 rows. Enlarge the "
+    "window (drag its edge, maximize it, or set Properties, Layout, Window Size) and start "
+    "logbook-convert again.";
+#else
+constexpr std::string_view kTooSmallDetail =
+    "logbook-convert needs a terminal of at least 80 columns and 25 rows.";
+#endif
 // Long enough for a terminal across a network to answer; one that answers
 // the last request ends the wait at once.
 constexpr std::chrono::milliseconds kAnswerLimit{300};
@@ -401,6 +412,30 @@ int runBody(ProgramBody body, ProgramConsole& program, ReportWriter& writer) {
   return 0;
 }
 
+// The check's plain report in the system's own line ends, in a file as on
+// the screen: CR LF on Windows, where a text file's lines end so.
+class TextLinesSink final : public ByteSink {
+ public:
+  explicit TextLinesSink(ByteSink& to) : to_(to) {}
+  void write(std::string_view bytes) override {
+#ifdef _WIN32
+    std::string lines;
+    for (const char byte : bytes) {
+      if (byte == '\n' && !lastWasCarriageReturn_) lines += '\r';
+      lines += byte;
+      lastWasCarriageReturn_ = byte == '\r';
+    }
+    to_.write(lines);
+#else
+    to_.write(bytes);
+#endif
+  }
+
+ private:
+  ByteSink& to_;
+  [[maybe_unused]] bool lastWasCarriageReturn_ = false;
+};
+
 class FrameTrial final : public StepTrial {
  public:
   int failureOf(const std::function<void()>& step) const override {
@@ -419,7 +454,8 @@ class FrameTrial final : public StepTrial {
 }  // namespace
 
 int runCheckProgram(CheckBody body) {
-  FdByteSink report(kStandardOutput);
+  FdByteSink output(kStandardOutput);
+  TextLinesSink report(output);
   const FrameTrial trial;
   int status = kStartupFailureStatus;
   // What the report cannot write (its reader has gone) ends it.
@@ -439,8 +475,7 @@ int runProgram(ProgramBody body) {
     }
   }
   if (terminalTooSmall(terminal.get())) {
-    return startupFailure(streams, "Error during runtime initialization",
-                          "logbook-convert needs a terminal of at least 80 columns and 25 rows.");
+    return startupFailure(streams, "Error during runtime initialization", kTooSmallDetail);
   }
   const TerminalProfile profile = profileOfTerminal(terminal.get());
   installCrashRestore();

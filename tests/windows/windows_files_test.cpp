@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/folder_checks.h"
 #include "support/error_of.h"
 
 namespace lbc {
@@ -222,6 +223,24 @@ TEST_F(WindowsFilesTest, TheReplacementTakesTheOldEntryInOneStep) {
   EXPECT_EQ(logbook, scratch);
 }
 
+// The old logbook held open by another program at the replacement (as the
+// logbook program left running holds it): the move is refused as access
+// denied, found out as the file shared with another program, tried again
+// for a while, and reported as "Permission denied"; let go, it goes through.
+TEST_F(WindowsFilesTest, ALogbookHeldOpenElsewhereAtTheReplacementIsPermissionDenied) {
+  writeBytes(L"LOGBOOK.DAT", "old");
+  writeBytes(L"TEMP.DAT", "new");
+  HANDLE held =
+      CreateFileW(L"LOGBOOK.DAT", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(errorOf([] { replaceFile("TEMP.DAT", "LOGBOOK.DAT"); }), kPermissionDenied);
+  CloseHandle(held);
+  EXPECT_EQ(readBytes(L"LOGBOOK.DAT"), "old");
+  replaceFile("TEMP.DAT", "LOGBOOK.DAT");
+  EXPECT_EQ(readBytes(L"LOGBOOK.DAT"), "new");
+}
+
 // The current folder made ever deeper, through \\?\ names, until its own
 // name is longer than MAX_PATH; made the current one, then taken away.
 class LongFolder {
@@ -298,6 +317,11 @@ TEST_F(WindowsFilesTest, AFolderLongerThanMaxPathIsLikeAnyOther) {
   EXPECT_EQ(errorOf([] { openFile("CUSTOM.LOG", OpenMode::kReadExisting); }), kFileNotFound);
   EXPECT_EQ(errorOf([] { openFile("missing/CUSTOM.LOG", OpenMode::kReadExisting); }),
             kPathNotFound);
+  // The check looks at the folder by the same long names.
+  EXPECT_TRUE(freeBytesInCurrentFolder().has_value());
+  EXPECT_EQ(failureToChangeCurrentFolder(), 0);
+  EXPECT_EQ(fileLength("LOGBOOK.DAT"), 5u);
+  EXPECT_FALSE(isReadOnlyEntry("LOGBOOK.DAT"));
   removeFile("LOGBOOK.DAT");
   removeFile("velm.cfg");
 }
