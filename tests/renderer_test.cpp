@@ -504,23 +504,39 @@ TEST(Renderer, CursorInTheColourOfTheCellUnderIt) {
   EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
 }
 
-// The Linux console's cursor: its own underline and lower-half block, and its
-// own shape at the end; never a DECSCUSR.
-TEST(Renderer, TheLinuxConsolesOwnCursorShapes) {
-  Screen model;
-  model.setCursorShape(CursorShape::kUnderline);
-  model.placeCursor(5, 5);
-  TerminalRenderer renderer;
-  renderer.setCursorShapes(CursorShapes::kLinuxConsole);
-  std::string sent = renderer.render(model);
-  EXPECT_NE(sent.find("\x1b[?2c"), std::string::npos);
-  model.setCursorShape(CursorShape::kBlock);
-  const std::string block = renderer.render(model);
-  EXPECT_NE(block.find("\x1b[?4c"), std::string::npos);
-  const std::string end = renderer.restoreSequence(model);
-  EXPECT_TRUE(end.ends_with("\x1b[?25h\x1b[?0c")) << end;
-  sent += block + end + renderer.leaveSequence(model);
-  EXPECT_EQ(sent.find(" q"), std::string::npos);
+// The cursor's shapes of each kind of terminal: DECSCUSR's underline and
+// block; the block alone where an underline would not show; the Linux
+// console's own underline and lower-half block, and its own shape at the
+// end, never a DECSCUSR.
+TEST(Renderer, TheCursorShapesOfEachKindOfTerminal) {
+  const struct {
+    CursorShapes shapes;
+    const char* underline;
+    const char* block;
+    const char* endsWith;
+    const char* never;
+  } cases[] = {
+      {CursorShapes::kDecscusr, "\x1b[4 q", "\x1b[2 q", "\x1b[?25h\x1b[0 q", "\x1b[?2c"},
+      {CursorShapes::kBlockOnly, "\x1b[2 q", "", "\x1b[?25h\x1b[0 q", "\x1b[4 q"},
+      {CursorShapes::kLinuxConsole, "\x1b[?2c", "\x1b[?4c", "\x1b[?25h\x1b[?0c", " q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.shapes));
+    Screen model;
+    model.setCursorShape(CursorShape::kUnderline);
+    model.placeCursor(5, 5);
+    TerminalRenderer renderer;
+    renderer.setCursorShapes(c.shapes);
+    std::string sent = renderer.render(model);
+    EXPECT_NE(sent.find(c.underline), std::string::npos);
+    model.setCursorShape(CursorShape::kBlock);
+    const std::string block = renderer.render(model);
+    EXPECT_NE(block.find(c.block), std::string::npos);
+    const std::string end = renderer.restoreSequence(model);
+    EXPECT_TRUE(end.ends_with(c.endsWith)) << end;
+    sent += block + end + renderer.leaveSequence(model);
+    EXPECT_EQ(sent.find(c.never), std::string::npos);
+  }
 }
 
 // Whichever the tier, the terminal's palette stays as it was: the only

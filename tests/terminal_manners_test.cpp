@@ -298,9 +298,10 @@ bool everyOscEndsWithSt(const std::string& bytes) {
 }
 
 // The cursor on the title's answer has the colour of the text under it where
-// the terminal tells its own cursor colour, which it gets back exactly at the
-// end, or where its entry has Cs and Cr, whose reset it gets; a terminal with
-// neither has its cursor colour left alone. In the end sequence the keypad
+// the terminal's entry has Cs and Cr, whose reset it gets at the end, or
+// where it tells its own cursor colour, which it gets back exactly; a
+// terminal with neither has its cursor colour left alone (and rxvt-unicode,
+// whose underline would not show then, a block). In the end sequence the keypad
 // and the cursor's shape come before any OSC string. The Linux console gets
 // its own cursor shapes and no string, DECSCUSR or keypad switch at all.
 TEST_F(TerminalManners, CursorColourGivenBackOrLeftAlone) {
@@ -309,7 +310,7 @@ TEST_F(TerminalManners, CursorColourGivenBackOrLeftAlone) {
     std::optional<std::string> ownColour;  // what the terminal tells
     std::optional<std::string> giveBack;   // the last OSC string
   } cases[] = {
-      {"xterm-256color", "rgb:1234/5678/9abc", "\x1b]12;rgb:1234/5678/9abc\x1b\\"},
+      {"xterm-256color", "rgb:1234/5678/9abc", "\x1b]112\x1b\\"},  // its entry's reset
       {"xterm-256color", std::nullopt, "\x1b]112\x1b\\"},
       {"st-256color", "rgb:cccc/cccc/cccc", "\x1b]12;rgb:cccc/cccc/cccc\x1b\\"},
       {"rxvt-unicode-256color", std::nullopt, std::nullopt},
@@ -349,6 +350,9 @@ TEST_F(TerminalManners, CursorColourGivenBackOrLeftAlone) {
       EXPECT_EQ(s.cursorColour(), c.ownColour) << "given back exactly";
     }
     const std::string& sent = pty.transcript();
+    if (std::string_view(c.term).starts_with("rxvt")) {
+      EXPECT_EQ(sent.find("\x1b[4 q"), std::string::npos) << "no underline it would not show";
+    }
     EXPECT_TRUE(everyOscEndsWithSt(sent));
     if (c.giveBack) {
       const auto last = sent.rfind("\x1b]");

@@ -173,7 +173,10 @@ TEST(TerminalProfile, KeypadCursorAndColoursOfEachTerminal) {
     EXPECT_EQ(profile.cursorColourReset, c.cursorColourReset);
     EXPECT_EQ(profile.colours, c.colours);
     const bool linux = std::string_view(c.term) == "linux";
-    EXPECT_EQ(profile.cursorShapes, linux ? CursorShapes::kLinuxConsole : CursorShapes::kDecscusr);
+    const bool rxvt = std::string_view(c.term).starts_with("rxvt-unicode");
+    EXPECT_EQ(profile.cursorShapes, linux  ? CursorShapes::kLinuxConsole
+                                    : rxvt ? CursorShapes::kBlockOnly
+                                           : CursorShapes::kDecscusr);
     EXPECT_EQ(profile.takesStrings, !linux);
   }
   // Without an entry (the Windows console): direct colour, so that the PC
@@ -188,8 +191,9 @@ TEST(TerminalProfile, KeypadCursorAndColoursOfEachTerminal) {
   EXPECT_EQ(withoutPadding("\x1b[?5h$<100/>\x1b[?5l"), "\x1b[?5h\x1b[?5l");
 }
 
-// The cursor colour is given back in the terminal's own words where it told
-// them, else by its entry's reset, else never touched; never on the Linux console.
+// The cursor colour is given back by the entry's reset where it has one,
+// else in the terminal's own words where it told them, else never touched;
+// never on the Linux console.
 TEST(TerminalProfile, TheCursorColourGivenBack) {
   TerminalAnswers told;
   told.cursorColour = "rgb:cccc/cccc/cccc";
@@ -204,7 +208,7 @@ TEST(TerminalProfile, TheCursorColourGivenBack) {
     const TerminalAnswers& answers;
     std::optional<std::string> giveBack;
   } cases[] = {
-      {"told, with a reset", withReset, told, "\x1b]12;rgb:cccc/cccc/cccc\x1b\\"},
+      {"told, with a reset", withReset, told, "\x1b]112\x1b\\"},
       {"told, no reset", TerminalProfile{}, told, "\x1b]12;rgb:cccc/cccc/cccc\x1b\\"},
       {"silent, with a reset", withReset, silent, "\x1b]112\x1b\\"},
       {"silent, no reset", TerminalProfile{}, silent, std::nullopt},

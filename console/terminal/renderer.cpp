@@ -558,7 +558,8 @@ void TerminalRenderer::showCursor(std::string& out, const Screen& screen) {
   moveTo(out, screen.cursorRow(), column);
   appendCursorColour(out, screen, column);
   if (cursorShape_ != shape) {
-    const bool underline = shape == CursorShape::kUnderline;
+    const bool underline =
+        shape == CursorShape::kUnderline && cursorShapes_ != CursorShapes::kBlockOnly;
     out += kCsi;
     if (cursorShapes_ == CursorShapes::kLinuxConsole) {
       out += underline ? "?2c" : "?4c";

@@ -71,9 +71,10 @@ constexpr int ansiColourOf(int pcColour) {
 }
 
 // How a terminal's cursor is shaped: DECSCUSR (CSI Ps SP q) as most
-// terminals take it, or the Linux console's own CSI ? N c, which has the
-// PC's lower-half block.
-enum class CursorShapes : std::uint8_t { kDecscusr, kLinuxConsole };
+// terminals take it; DECSCUSR's block alone, where an underline would not
+// be seen; or the Linux console's own CSI ? N c, which has the PC's
+// lower-half block.
+enum class CursorShapes : std::uint8_t { kDecscusr, kBlockOnly, kLinuxConsole };
 
 // What gives the terminal back its own state at the end, after a crash too:
 // the keypad in normal mode and the cursor shown in its own shape, before

@@ -50,6 +50,11 @@ constexpr std::array<std::string_view, 2> kDirectColourCapabilities = {"RGB", "T
 
 // The Linux console: its own cursor shapes, no control strings.
 constexpr std::string_view kLinuxConsoleFamily = "linux";
+// rxvt-unicode draws an underline cursor in its default foreground (black,
+// by default), unseen on the form's dark cells, and neither tells its cursor
+// colour nor takes OSC 112, so none can be set and given back: its cursor is
+// the block, drawn in reverse video, in both modes.
+constexpr std::string_view kBlockCursorFamily = "rxvt-unicode";
 
 // st's keys while its keypad is in normal mode; in application mode it sends
 // what its entry and the decoder's table say.
@@ -107,8 +112,11 @@ bool inTermFamily(std::string_view term, std::string_view family) {
 std::optional<std::string> cursorColourGiveBack(const TerminalProfile& profile,
                                                 const TerminalAnswers& answers) {
   if (!profile.takesStrings) return std::nullopt;
-  if (answers.cursorColour) return "\x1b]12;" + *answers.cursorColour + "\x1b\\";
+  // The entry's reset first: a terminal whose cursor follows the text's
+  // colours tells some colour all the same (alacritty tells black), which
+  // would then stay; the reset gives it back its own way.
   if (!profile.cursorColourReset.empty()) return profile.cursorColourReset;
+  if (answers.cursorColour) return "\x1b]12;" + *answers.cursorColour + "\x1b\\";
   return std::nullopt;
 }
 
@@ -151,6 +159,7 @@ TerminalProfile profileOf(const std::optional<TerminfoEntry>& entry, std::string
   } else if (entry->strings.contains(kCursorColourSet)) {
     profile.cursorColourReset = endedByStringTerminator(stringOf(*entry, kCursorColourReset));
   }
+  if (inTermFamily(term, kBlockCursorFamily)) profile.cursorShapes = CursorShapes::kBlockOnly;
   if (profile.colours != ColourTier::kDirect && entry->colours >= 256) {
     profile.colours = ColourTier::k256;
   }
