@@ -141,14 +141,22 @@ TEST_F(TerminalManners, CrashSignalsGiveBackTheSettingsFromBeforeTheStart) {
 #endif
   for (const int signal : {SIGSEGV, SIGABRT, SIGBUS}) {
     SCOPED_TRACE(signal);
-    PtyHarness pty(options());
+    // A terminal that tells its cursor colour (and has no reset in its
+    // entry) gets it back in the crash's bytes too, with its keypad.
+    PtyOptions o = options();
+    o.environment = {{"TERM", "st-256color"}};
+    o.manners.cursorColour = "rgb:cccc/cccc/cccc";
+    PtyHarness pty(o);
     waitForTitle(pty);
+    ASSERT_NE(pty.screen().cursorColour(), o.manners.cursorColour);
     kill(pty.pid(), signal);
     EXPECT_EQ(pty.waitForExit(), 128 + signal);
     const auto modes = pty.terminalModes();
     ASSERT_TRUE(modes);
     EXPECT_TRUE(sameSettings(*modes, pty.startModes()));
     EXPECT_TRUE(pty.screen().cursorVisible());
+    EXPECT_EQ(pty.screen().cursorColour(), o.manners.cursorColour);
+    EXPECT_FALSE(pty.screen().applicationKeypad() || pty.screen().applicationCursorKeys());
   }
 }
 
