@@ -429,7 +429,8 @@ ReadStatus readKeyEvents(int fd, std::vector<KeyEvent>& events,
       events.push_back(pressed);
     }
     DWORD waiting = 0;
-    GetNumberOfConsoleInputEvents(input, &waiting);
+    // A console that cannot count its input would be waited on in a loop.
+    if (GetNumberOfConsoleInputEvents(input, &waiting) == 0) return ReadStatus::kEnd;
     if (waiting > 0) {
       INPUT_RECORD records[64];
       DWORD count = 0;
@@ -498,8 +499,9 @@ void waitForOneKey() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (GetConsoleMode(input, &mode) == 0) return;
-  // Keys one by one, unseen; Ctrl+C and the close button still end it.
-  SetConsoleMode(input, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
+  // Keys one by one, unseen; Ctrl+C and the close button still end it. A
+  // console that keeps its line mode still ends the wait with Enter.
+  const bool keysAlone = SetConsoleMode(input, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS) != 0;
   FlushConsoleInputBuffer(input);
   for (;;) {
     INPUT_RECORD record{};
@@ -514,7 +516,7 @@ void waitForOneKey() {
     }
     break;
   }
-  SetConsoleMode(input, mode);
+  if (keysAlone) SetConsoleMode(input, mode);
 }
 
 }  // namespace lbc
