@@ -12,7 +12,7 @@ constexpr int kUsageErrorStatus = 2;
 // that comes with the .exe).
 #ifdef _WIN32
 constexpr std::string_view kUsage =
-    "Usage: logbook-convert [--check [--capacity N] | -h | --help | --version]\n"
+    "Usage: logbook-convert [--check [--capacity N] | -h | --help | /? | --version]\n"
     "\n"
     "Converts an Ospreywing flight logbook to the Version 2.6 unlimited format,\n"
     "showing each flight on the logbook form in a console window of 80x25 or more.\n"
@@ -21,14 +21,14 @@ constexpr std::string_view kUsage =
     "and PILOT.BLD in the current folder, replaces LOGBOOK.DAT and writes VELM.CFG.\n"
     "Back up that folder first, for example: xcopy Logbook Logbook-backup /e /i /k\n"
     "\n"
-    "  -c, --check  read the three files, change nothing, and tell what a\n"
-    "               conversion would do: exit code 0 when it would succeed,\n"
-    "               1 when it would stop, with the reason\n"
+    "  -c, --check     read the three files, change nothing, and tell what a\n"
+    "                  conversion would do: exit code 0 when it would succeed,\n"
+    "                  1 when it would stop, with the reason\n"
     "  --capacity N, -c N\n"
-    "               with the check: judge a capacity of N flight records, as\n"
-    "               typed at the prompt, instead of the default 10000\n"
-    "  -h, --help   show this text and exit\n"
-    "  --version    show the version and exit\n"
+    "                  with the check: judge a capacity of N flight records, as\n"
+    "                  typed at the prompt, instead of the default 10000\n"
+    "  -h, --help, /?  show this text and exit\n"
+    "  --version       show the version and exit\n"
     "\n"
     "The keys, the exit codes and what to do when something goes wrong: README.txt,\n"
     "which comes with logbook-convert.exe\n";
@@ -84,13 +84,21 @@ std::optional<CheckRequest> parseCheck(std::span<const char* const> arguments) {
   return request;
 }
 
+// "/?" is how a Windows program is asked for its usage.
+bool isHelp(std::string_view argument) {
+#ifdef _WIN32
+  if (argument == "/?") return true;
+#endif
+  return argument == "--help" || argument == "-h";
+}
+
 }  // namespace
 
 std::optional<CommandLineAnswer> answerCommandLine(std::span<const char* const> arguments) {
   if (arguments.empty()) return std::nullopt;
   const std::string_view first = arguments.front();
   if (parseCheck(arguments)) return std::nullopt;
-  if (arguments.size() == 1 && (first == "--help" || first == "-h"))
+  if (arguments.size() == 1 && isHelp(first))
     return CommandLineAnswer{false, std::string(kUsage), 0};
   if (arguments.size() == 1 && first == "--version") {
     return CommandLineAnswer{false, "logbook-convert " LBC_VERSION "\n", 0};

@@ -18,14 +18,14 @@
 #include "console/screen/pc_charset.h"
 #include "converter/converter.h"
 #include "datafiles/folder_rules.h"
+#include "datafiles/logbook_folder.h"
 #include "datafiles/screen_image.h"
 #include "datafiles/text_output_file.h"
 
 namespace lbc {
 namespace {
 
-constexpr std::string_view kLogbookName = "LOGBOOK.DAT";
-constexpr std::string_view kScratchName = "TEMP.DAT";
+constexpr std::string_view kScratchName = kScratchRenameName;
 constexpr std::string_view kCapacityScratchName = "VELM.NEW";
 constexpr float kDefaultCapacity = 10000.0f;
 constexpr double kSecondsPerShownRecord = 0.2;
@@ -309,7 +309,9 @@ class Check {
            quoted(workFolder_) + ", and the link stays");
     }
     const int failure = attempt([&] {
-      LogbookFile logbook = openLogbookFileReadOnly(name);
+      // A link is read where it leads, as the conversion reads it.
+      LogbookFile logbook =
+          openLogbookFileReadOnly(adopted_ ? std::string(name) : logbookLocation());
       survey_ = surveyLogbook(logbook, judgeLiveRecord);
       logbook.close();
     });

@@ -25,8 +25,10 @@ std::string settingUpTitle(double capacity, double slot) {
 }
 
 std::string scanTitle(double done, double flights, double secondsLeft) {
-  return "logbook-convert: " + whole(done) + " of " + whole(flights) + " flights, about " +
-         whole(std::ceil(std::max(secondsLeft, 0.0) / 60)) + " min left";
+  const std::string left = secondsLeft < 60
+                               ? "less than a minute left"
+                               : "about " + whole(std::ceil(secondsLeft / 60)) + " min left";
+  return "logbook-convert: " + whole(done) + " of " + whole(flights) + " flights, " + left;
 }
 
 bool ProgressTitle::due() {

@@ -16,7 +16,8 @@ namespace lbc {
 
 // "logbook-convert: setting up N slots, P %"
 std::string settingUpTitle(double capacity, double slot);
-// "logbook-convert: K of N flights, about M min left"
+// "logbook-convert: K of N flights, about M min left", or "less than a minute
+// left" under 60 seconds
 std::string scanTitle(double done, double flights, double secondsLeft);
 
 class ProgressTitle {

@@ -70,13 +70,16 @@ const OpenDataFile& openedFile(const LogbookFile& file, CallSite site) {
 
 }  // namespace
 
-LogbookFolder::LogbookFolder(CallSite site) : state_(std::make_unique<State>()) {
-  State& state = *state_;
+std::string logbookLocation(CallSite site) {
   // The logbook's own name stays as it is spelt here, so that an entry spelt
   // otherwise is given it; a link's target keeps the name it has.
-  state.logbook = entryKindOf(kLogbookName, site) == EntryKind::kLink
-                      ? linkedName(kLogbookName, site)
-                      : std::string(kLogbookName);
+  return entryKindOf(kLogbookName, site) == EntryKind::kLink ? linkedName(kLogbookName, site)
+                                                             : std::string(kLogbookName);
+}
+
+LogbookFolder::LogbookFolder(CallSite site) : state_(std::make_unique<State>()) {
+  State& state = *state_;
+  state.logbook = logbookLocation(site);
   state.scratch = nameBeside(state.logbook, kScratchName);
   state.scratchRename = nameBeside(state.logbook, kScratchRenameName);
   const std::string capacityScratch = textOutputScratchName(kCapacityFileName);

@@ -26,6 +26,11 @@ inline constexpr std::string_view kLogbookName = "LOGBOOK.DAT";
 inline constexpr std::string_view kScratchName = "temp.DAT";
 inline constexpr std::string_view kScratchRenameName = "TEMP.DAT";
 
+// Where the logbook is: its own name, or, for a link under it, the file the
+// link leads to ("File not found" when it leads nowhere). The conversion and
+// the check both find it so.
+std::string logbookLocation(CallSite site = CallSite::current());
+
 class LogbookFolder {
  public:
   // Finds the files of a conversion and holds the folder for this run,

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/failure.h"
 #include "core/entry_look.h"  // EntryKind
+#include "core/failure.h"
 #include "core/open_files.h"  // FileIdentity
 
 namespace lbc {
@@ -190,8 +190,6 @@ std::string folderOfName(std::string_view name);
 // meanwhile stops at once with "Permission denied". Nothing is written to
 // the folder. Where the file system keeps no such holds, the run goes on.
 SystemFile holdFolder(std::string_view folder, CallSite site = CallSite::current());
-// Whether another run holds `folder` now; asks without holding it.
-bool folderHeldByAnotherRun(std::string_view folder, CallSite site = CallSite::current());
 
 // The refusals an open of the existing file `name` for writing would meet,
 // raised as that open raises them, without opening it: a folder or other

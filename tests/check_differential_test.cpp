@@ -10,10 +10,9 @@
 //
 // Small disks are tmpfs mounts of their own, sized from what each copy holds,
 // inside a mount namespace of a child process; without root those cases are
-// left out and counted. Cases for the folder rules still to come to the
-// conversion (links under the names, another user's files in a sticky folder,
-// a second run holding the folder) are generated only with
-// LBC_CHECK_CASES_OF_NEW_FOLDER_RULES=1.
+// left out and counted. The folder among others is in it too: links under
+// the names, another user's files in a sticky folder, a second run holding
+// the folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -55,11 +54,6 @@ constexpr int kRandomFolders = 260;
 constexpr unsigned kOrdinaryUser = 65534;  // nobody
 constexpr unsigned kOtherUser = 65533;
 constexpr std::int64_t kLastRecordNumber = 11'302'546;
-
-bool newFolderRulesCases() {
-  const char* value = std::getenv("LBC_CHECK_CASES_OF_NEW_FOLDER_RULES");
-  return value != nullptr && std::string(value) == "1";
-}
 
 // -- the generator's model of a logbook --------------------------------------
 
@@ -373,7 +367,7 @@ std::vector<FolderCase> edgeCases(std::mt19937& random, bool root) {
       c.diskFreeBlocks = 10;
     });
   }
-  if (newFolderRulesCases()) {
+  {
     for (const std::string name : {"LOGBOOK.DAT", "temp.DAT", "VELM.CFG"}) {
       add("a link to a file as " + name, [name](FolderCase& c) {
         if (name == "LOGBOOK.DAT") {
@@ -827,8 +821,7 @@ TEST(CheckDifferential, TheCheckForetellsEveryConversion) {
   const std::string details{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::cout << "[ FIGURES  ] " << folders << " folders, " << disagreements << " disagreements, "
             << mayNotFit << " said may not fit, " << notMade << " not made here"
-            << (mounts ? "" : " (no small disks: no mount namespace)")
-            << (newFolderRulesCases() ? ", with the new folder rules' cases" : "") << "\n"
+            << (mounts ? "" : " (no small disks: no mount namespace)") << "\n"
             << "[ VERDICTS ]" << verdicts << "\n";
   EXPECT_GE(folders, 300);
   EXPECT_EQ(disagreements, 0) << details;

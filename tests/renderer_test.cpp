@@ -465,7 +465,8 @@ TEST(Renderer, KeypadInApplicationModeUntilTheEnd) {
 }
 
 // The cursor takes the foreground colour of the cell under it where the
-// terminal takes a cursor colour, and gets the terminal's own back at the end.
+// terminal takes a cursor colour, and gets the terminal's own back at the end,
+// after the keypad, the cursor's visibility and its shape.
 TEST(Renderer, CursorInTheColourOfTheCellUnderIt) {
   Screen model;
   model.setCell(10, 10, Cell{'1', 0x1E});  // yellow on blue
@@ -473,20 +474,23 @@ TEST(Renderer, CursorInTheColourOfTheCellUnderIt) {
   model.setCell(10, 12, Cell{' ', 0x70});  // black on grey
   model.setCursorShape(CursorShape::kUnderline);
   model.placeCursor(10, 10);
+  const std::string own = "\x1b]12;rgb:cccc/cccc/cccc\x1b\\";
   TerminalRenderer renderer;
-  renderer.setCursorColour(true);
-  EXPECT_NE(renderer.render(model).find("\x1b]12;#ffff55\a"), std::string::npos);
+  renderer.setKeypadMode(std::string(kKeypadOn), std::string(kKeypadOff));
+  renderer.setCursorColour(own);
+  EXPECT_NE(renderer.render(model).find("\x1b]12;#ffff55\x1b\\"), std::string::npos);
   model.placeCursor(10, 11);
   EXPECT_EQ(renderer.render(model), "\x1b[C") << "a cell of the same colour";
   model.placeCursor(10, 12);
-  EXPECT_EQ(renderer.render(model), "\x1b[C\x1b]12;#000000\a");
+  EXPECT_EQ(renderer.render(model), "\x1b[C\x1b]12;#000000\x1b\\");
   model.setCursorShape(CursorShape::kHidden);
   model.placeCursor(10, 10);
   EXPECT_EQ(renderer.render(model), "\x1b[?25l") << "a hidden cursor keeps its colour";
-  EXPECT_TRUE(renderer.restoreSequence(model).ends_with("\x1b]112\a\x1b[?25h"));
-  EXPECT_TRUE(renderer.leaveSequence(model).ends_with("\x1b]112\a\x1b[?25h"));
+  const std::string tail = std::string(kKeypadOff) + "\x1b[?25h\x1b[0 q" + own;
+  EXPECT_TRUE(renderer.restoreSequence(model).ends_with(tail)) << renderer.restoreSequence(model);
+  EXPECT_TRUE(renderer.leaveSequence(model).ends_with(tail));
 
-  // Elsewhere no OSC at all, and no reset of a colour never set.
+  // Elsewhere no OSC at all, and no colour given back that was never set.
   TerminalRenderer plain;
   model.setCursorShape(CursorShape::kBlock);
   std::string sent = plain.render(model);
@@ -494,10 +498,45 @@ TEST(Renderer, CursorInTheColourOfTheCellUnderIt) {
   sent += plain.render(model) + plain.restoreSequence(model) + plain.leaveSequence(model);
   EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
   TerminalRenderer neverShown;
-  neverShown.setCursorColour(true);
+  neverShown.setCursorColour(own);
   model.setCursorShape(CursorShape::kHidden);
   sent = neverShown.render(model) + neverShown.restoreSequence(model);
   EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
+}
+
+// The cursor's shapes of each kind of terminal: DECSCUSR's underline and
+// block; the block alone where an underline would not show; the Linux
+// console's own underline and lower-half block, and its own shape at the
+// end, never a DECSCUSR.
+TEST(Renderer, TheCursorShapesOfEachKindOfTerminal) {
+  const struct {
+    CursorShapes shapes;
+    const char* underline;
+    const char* block;
+    const char* endsWith;
+    const char* never;
+  } cases[] = {
+      {CursorShapes::kDecscusr, "\x1b[4 q", "\x1b[2 q", "\x1b[?25h\x1b[0 q", "\x1b[?2c"},
+      {CursorShapes::kBlockOnly, "\x1b[2 q", "", "\x1b[?25h\x1b[0 q", "\x1b[4 q"},
+      {CursorShapes::kLinuxConsole, "\x1b[?2c", "\x1b[?4c", "\x1b[?25h\x1b[?0c", " q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.shapes));
+    Screen model;
+    model.setCursorShape(CursorShape::kUnderline);
+    model.placeCursor(5, 5);
+    TerminalRenderer renderer;
+    renderer.setCursorShapes(c.shapes);
+    std::string sent = renderer.render(model);
+    EXPECT_NE(sent.find(c.underline), std::string::npos);
+    model.setCursorShape(CursorShape::kBlock);
+    const std::string block = renderer.render(model);
+    EXPECT_NE(block.find(c.block), std::string::npos);
+    const std::string end = renderer.restoreSequence(model);
+    EXPECT_TRUE(end.ends_with(c.endsWith)) << end;
+    sent += block + end + renderer.leaveSequence(model);
+    EXPECT_EQ(sent.find(c.never), std::string::npos);
+  }
 }
 
 // Whichever the tier, the terminal's palette stays as it was: the only
@@ -507,7 +546,7 @@ TEST(Renderer, ThePaletteIsNeverChanged) {
     SCOPED_TRACE(static_cast<int>(tier));
     Screen model = everyGlyphAndAttribute();
     TerminalRenderer renderer(tier);
-    renderer.setCursorColour(true);
+    renderer.setCursorColour("\x1b]112\x1b\\");
     renderer.setKeypadMode(std::string(kKeypadOn), std::string(kKeypadOff));
     VtermScreen terminal;
     std::vector<Rgb> before;
@@ -528,7 +567,7 @@ TEST(Renderer, ThePaletteIsNeverChanged) {
     }
     for (auto at = sent.find("\x1b]"); at != std::string::npos; at = sent.find("\x1b]", at + 1)) {
       const std::string_view command = std::string_view(sent).substr(at + 2, 4);
-      EXPECT_TRUE(command.starts_with("12;") || command == "112\a") << "OSC at byte " << at;
+      EXPECT_TRUE(command.starts_with("12;") || command == "112\x1b") << "OSC at byte " << at;
     }
     EXPECT_GT(countOf(sent, "\x1b]12;"), 10);
   }

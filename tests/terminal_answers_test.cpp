@@ -62,5 +62,39 @@ TEST(TerminalAnswers, DirectColourFromTheProbesReport) {
   }
 }
 
+// The cursor's colour as the terminal names it (ended by ST, or by BEL as st
+// ends it) and the XTVERSION text; the Linux console is asked neither.
+TEST(TerminalAnswers, CursorColourAndVersion) {
+  const struct {
+    const char* name;
+    const char* bytes;
+    std::optional<std::string> colour;
+    std::optional<std::string> version;
+    std::string typed;
+  } cases[] = {
+      {"xterm", "\x1b]12;rgb:0000/0000/0000\x1b\\\x1bP>|XTerm(379)\x1b\\\x1b[?64;1c",
+       "rgb:0000/0000/0000", "XTerm(379)", ""},
+      {"st, with BEL", "\x1b]12;rgb:cccc/cccc/cccc\a\x1b[?6c", "rgb:cccc/cccc/cccc", std::nullopt,
+       ""},
+      {"tmux", "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", std::nullopt, "tmux 3.3a", ""},
+      {"neither", "\x1b[?1;2c", std::nullopt, std::nullopt, ""},
+      {"a control inside is no answer", "\x1b]12;rgb\r\x1b[?1;2c", std::nullopt, std::nullopt,
+       "\x1b]12;rgb\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalAnswers answers = parseTerminalAnswers(c.bytes);
+    EXPECT_EQ(answers.cursorColour, c.colour);
+    EXPECT_EQ(answers.version, c.version);
+    EXPECT_TRUE(answers.deviceAttributes);
+    EXPECT_EQ(answers.typedKeys, c.typed);
+  }
+  EXPECT_EQ(terminalRequests(false), "\x1b[6n\x1b[c");
+  const std::string all = terminalRequests(true);
+  EXPECT_TRUE(all.starts_with("\x1b[6n") && all.ends_with("\x1b[c"));
+  EXPECT_NE(all.find("\x1b]12;?\x1b\\"), std::string::npos);
+  EXPECT_NE(all.find("\x1b[>0q"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lbc

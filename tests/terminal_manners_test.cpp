@@ -141,14 +141,22 @@ TEST_F(TerminalManners, CrashSignalsGiveBackTheSettingsFromBeforeTheStart) {
 #endif
   for (const int signal : {SIGSEGV, SIGABRT, SIGBUS}) {
     SCOPED_TRACE(signal);
-    PtyHarness pty(options());
+    // A terminal that tells its cursor colour (and has no reset in its
+    // entry) gets it back in the crash's bytes too, with its keypad.
+    PtyOptions o = options();
+    o.environment = {{"TERM", "st-256color"}};
+    o.manners.cursorColour = "rgb:cccc/cccc/cccc";
+    PtyHarness pty(o);
     waitForTitle(pty);
+    ASSERT_NE(pty.screen().cursorColour(), o.manners.cursorColour);
     kill(pty.pid(), signal);
     EXPECT_EQ(pty.waitForExit(), 128 + signal);
     const auto modes = pty.terminalModes();
     ASSERT_TRUE(modes);
     EXPECT_TRUE(sameSettings(*modes, pty.startModes()));
     EXPECT_TRUE(pty.screen().cursorVisible());
+    EXPECT_EQ(pty.screen().cursorColour(), o.manners.cursorColour);
+    EXPECT_FALSE(pty.screen().applicationKeypad() || pty.screen().applicationCursorKeys());
   }
 }
 
@@ -288,36 +296,88 @@ TEST_F(TerminalManners, StEditsTheCapacityWithHomeDeleteInsertAndEnd) {
   }
 }
 
-// Where the terminal takes a cursor colour, the cursor on the title's answer
-// has the colour of the text under it, and the terminal's own colour is given
-// back at the end; the Linux console is sent neither, nor a keypad switch.
-TEST_F(TerminalManners, CursorColourAndItsResetWhereTheTerminalTakesThem) {
-  for (const char* term : {"xterm-256color", "rxvt-unicode-256color", "linux"}) {
-    SCOPED_TRACE(term);
+// Every OSC string in `bytes` ends with ST, none with BEL.
+bool everyOscEndsWithSt(const std::string& bytes) {
+  for (auto at = bytes.find("\x1b]"); at != std::string::npos; at = bytes.find("\x1b]", at + 1)) {
+    const auto end = bytes.find_first_of("\a\x1b", at + 2);
+    if (end == std::string::npos || bytes.compare(end, 2, "\x1b\\") != 0) return false;
+  }
+  return true;
+}
+
+// The cursor on the title's answer has the colour of the text under it where
+// the terminal's entry has Cs and Cr, whose reset it gets at the end, or
+// where it tells its own cursor colour, which it gets back exactly; a
+// terminal with neither has its cursor colour left alone (and rxvt-unicode,
+// whose underline would not show then, a block). In the end sequence the keypad
+// and the cursor's shape come before any OSC string. The Linux console gets
+// its own cursor shapes and no string, DECSCUSR or keypad switch at all.
+TEST_F(TerminalManners, CursorColourGivenBackOrLeftAlone) {
+  const struct {
+    const char* term;
+    std::optional<std::string> ownColour;  // what the terminal tells
+    std::optional<std::string> giveBack;   // the last OSC string
+  } cases[] = {
+      {"xterm-256color", "rgb:1234/5678/9abc", "\x1b]112\x1b\\"},  // its entry's reset
+      {"xterm-256color", std::nullopt, "\x1b]112\x1b\\"},
+      {"st-256color", "rgb:cccc/cccc/cccc", "\x1b]12;rgb:cccc/cccc/cccc\x1b\\"},
+      {"rxvt-unicode-256color", std::nullopt, std::nullopt},
+      {"mlterm", std::nullopt, std::nullopt},
+      {"linux", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.ownColour.value_or("-"));
     PtyOptions o = options();
-    o.environment = {{"TERM", term}};
+    o.environment = {{"TERM", c.term}};
+    o.manners.cursorColour = c.ownColour;
     PtyHarness pty(o);
     waitForTitle(pty);
+    const bool linux = std::string_view(c.term) == "linux";
+    if (linux) {
+      ASSERT_TRUE(pty.waitFor([](const VtermScreen& s) { return s.linuxCursorShape() == 2; },
+                              PtyHarness::kDefaultLimit, "the Linux console's underline"));
+    }
     const Rgb under = pty.screen().foreground(15, 55);
-    char colour[16];
-    std::snprintf(colour, sizeof colour, "\x1b]12;#%02x%02x%02x\a", under.red, under.green,
+    char colour[32];
+    std::snprintf(colour, sizeof colour, "\x1b]12;#%02x%02x%02x\x1b\\", under.red, under.green,
                   under.blue);
-    const bool takesIt = std::string_view(term) != "linux";
     const std::string atTitle = pty.transcript();
-    EXPECT_EQ(atTitle.rfind("\x1b]12;") != std::string::npos, takesIt);
-    if (takesIt) {
-      EXPECT_EQ(atTitle.rfind("\x1b]12;"), atTitle.rfind(colour)) << colour;
+    EXPECT_EQ(atTitle.rfind("\x1b]12;#") != std::string::npos, c.giveBack.has_value());
+    if (c.giveBack) {
+      EXPECT_EQ(atTitle.rfind("\x1b]12;#"), atTitle.rfind(colour)) << colour;
+    }
+    if (c.ownColour) {
+      EXPECT_EQ(pty.screen().cursorColour(), std::string(colour + 5, 7));
     }
     pty.sendKeys("n\r");
     EXPECT_EQ(pty.waitForExit(), 0);
+    const VtermScreen& s = pty.screen();
+    EXPECT_FALSE(s.applicationKeypad() || s.applicationCursorKeys());
+    EXPECT_TRUE(s.cursorVisible());
+    if (c.ownColour) {
+      EXPECT_EQ(s.cursorColour(), c.ownColour) << "given back exactly";
+    }
     const std::string& sent = pty.transcript();
-    if (takesIt) {
-      EXPECT_GT(sent.rfind("\x1b]112\a"), sent.rfind("\x1b]12;"));
+    if (std::string_view(c.term).starts_with("rxvt")) {
+      EXPECT_EQ(sent.find("\x1b[4 q"), std::string::npos) << "no underline it would not show";
+    }
+    EXPECT_TRUE(everyOscEndsWithSt(sent));
+    if (c.giveBack) {
+      const auto last = sent.rfind("\x1b]");
+      EXPECT_EQ(sent.substr(last), *c.giveBack) << "the end's only string, after all else";
+      EXPECT_GT(last, sent.rfind("\x1b[?1l\x1b>"));
+      EXPECT_GT(last, sent.rfind(" q"));
     } else {
+      EXPECT_EQ(sent.find("\x1b]12;#"), std::string::npos);
+      EXPECT_EQ(sent.find("\x1b]112"), std::string::npos);
+    }
+    if (linux) {
+      EXPECT_EQ(s.linuxCursorShape(), 0) << "its own shape back";
       EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
+      EXPECT_EQ(sent.find("\x1bP"), std::string::npos);
+      EXPECT_EQ(sent.find(" q"), std::string::npos);
       EXPECT_EQ(sent.find("\x1b="), std::string::npos);
     }
-    EXPECT_FALSE(pty.screen().applicationKeypad());
   }
 }
 

@@ -139,45 +139,85 @@ TEST(TerminalProfile, StKeysInBothKeypadModes) {
   EXPECT_EQ(decodeAll(decoder, "\x1b[P"), std::vector<Key>{scanKey(59)});
 }
 
-// What each terminal is sent: the keypad switch of its entry, a cursor colour
-// where the entry or the terminal's family takes one, and the colour tier.
-TEST(TerminalProfile, KeypadCursorColourAndColoursOfEachTerminal) {
+// What each terminal is sent: the keypad switch of its entry, the reset of
+// a cursor colour where the entry has Cs and Cr (ended by ST), the Linux
+// console's own cursor shapes and no control strings, and the colour tier.
+TEST(TerminalProfile, KeypadCursorAndColoursOfEachTerminal) {
+  constexpr const char* kReset = "\x1b]112\x1b\\";
   const struct {
     const char* term;
     const char* colourTerm;
     const char* keypadOn;
-    bool cursorColour;
+    const char* cursorColourReset;
     ColourTier colours;
   } cases[] = {
-      {"xterm-256color", "", "\x1b[?1h\x1b=", true, ColourTier::k256},
-      {"xterm-256color", "truecolor", "\x1b[?1h\x1b=", true, ColourTier::kDirect},
-      {"xterm", "24bit", "\x1b[?1h\x1b=", true, ColourTier::kDirect},
-      {"xterm", "", "\x1b[?1h\x1b=", true, ColourTier::kSixteen},
-      {"st-256color", "", "\x1b[?1h\x1b=", true, ColourTier::k256},
-      {"st-direct", "", "\x1b[?1h\x1b=", true, ColourTier::kDirect},  // RGB
-      {"rxvt-unicode-256color", "", "\x1b=", true, ColourTier::k256},
-      {"mlterm", "", "\x1b[?1h\x1b=", true, ColourTier::kSixteen},
-      {"alacritty", "", "\x1b[?1h\x1b=", true, ColourTier::k256},  // Cs and Cr
-      {"tmux-256color", "", "\x1b[?1h\x1b=", true, ColourTier::k256},
-      {"screen-256color", "", "\x1b[?1h\x1b=", false, ColourTier::k256},
-      {"linux", "", "", false, ColourTier::kSixteen},
-      {"vt100", "", "\x1b[?1h\x1b=", false, ColourTier::kSixteen},
+      {"xterm-256color", "", "\x1b[?1h\x1b=", kReset, ColourTier::k256},
+      {"xterm-256color", "truecolor", "\x1b[?1h\x1b=", kReset, ColourTier::kDirect},
+      {"xterm", "24bit", "\x1b[?1h\x1b=", kReset, ColourTier::kDirect},
+      {"xterm", "", "\x1b[?1h\x1b=", kReset, ColourTier::kSixteen},
+      {"st-256color", "", "\x1b[?1h\x1b=", "", ColourTier::k256},
+      {"st-direct", "", "\x1b[?1h\x1b=", "", ColourTier::kDirect},  // RGB
+      {"rxvt-unicode-256color", "", "\x1b=", "", ColourTier::k256},
+      {"mlterm", "", "\x1b[?1h\x1b=", "", ColourTier::kSixteen},
+      {"alacritty", "", "\x1b[?1h\x1b=", kReset, ColourTier::k256},
+      {"tmux-256color", "", "\x1b[?1h\x1b=", kReset, ColourTier::k256},
+      {"screen-256color", "", "\x1b[?1h\x1b=", "", ColourTier::k256},
+      {"linux", "", "", "", ColourTier::kSixteen},
+      {"vt100", "", "\x1b[?1h\x1b=", "", ColourTier::kSixteen},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " COLORTERM=" + c.colourTerm);
     const TerminalProfile profile = profileOf(entryOf(c.term), c.term, c.colourTerm);
     EXPECT_EQ(profile.keypadOn, c.keypadOn);
     EXPECT_EQ(profile.keypadOff.empty(), profile.keypadOn.empty());
-    EXPECT_EQ(profile.cursorColour, c.cursorColour);
+    EXPECT_EQ(profile.cursorColourReset, c.cursorColourReset);
     EXPECT_EQ(profile.colours, c.colours);
+    const bool linux = std::string_view(c.term) == "linux";
+    const bool rxvt = std::string_view(c.term).starts_with("rxvt-unicode");
+    EXPECT_EQ(profile.cursorShapes, linux  ? CursorShapes::kLinuxConsole
+                                    : rxvt ? CursorShapes::kBlockOnly
+                                           : CursorShapes::kDecscusr);
+    EXPECT_EQ(profile.takesStrings, !linux);
   }
-  // Without an entry (the Windows console), only COLORTERM counts.
-  const TerminalProfile none = profileOf(std::nullopt, "xterm-256color", "truecolor");
-  EXPECT_TRUE(none.keypadOn.empty());
-  EXPECT_FALSE(none.cursorColour);
-  EXPECT_TRUE(none.keys.empty());
-  EXPECT_EQ(none.colours, ColourTier::kDirect);
+  // Without an entry (the Windows console): direct colour, so that the PC
+  // colours are exact whatever the console's palette.
+  for (const char* colourTerm : {"", "truecolor"}) {
+    const TerminalProfile none = profileOf(std::nullopt, "xterm-256color", colourTerm);
+    EXPECT_TRUE(none.keypadOn.empty());
+    EXPECT_TRUE(none.cursorColourReset.empty());
+    EXPECT_TRUE(none.keys.empty());
+    EXPECT_EQ(none.colours, ColourTier::kDirect);
+  }
   EXPECT_EQ(withoutPadding("\x1b[?5h$<100/>\x1b[?5l"), "\x1b[?5h\x1b[?5l");
+}
+
+// The cursor colour is given back by the entry's reset where it has one,
+// else in the terminal's own words where it told them, else never touched;
+// never on the Linux console.
+TEST(TerminalProfile, TheCursorColourGivenBack) {
+  TerminalAnswers told;
+  told.cursorColour = "rgb:cccc/cccc/cccc";
+  const TerminalAnswers silent;
+  TerminalProfile withReset;
+  withReset.cursorColourReset = "\x1b]112\x1b\\";
+  TerminalProfile linux;
+  linux.takesStrings = false;
+  const struct {
+    const char* name;
+    const TerminalProfile& profile;
+    const TerminalAnswers& answers;
+    std::optional<std::string> giveBack;
+  } cases[] = {
+      {"told, with a reset", withReset, told, "\x1b]112\x1b\\"},
+      {"told, no reset", TerminalProfile{}, told, "\x1b]12;rgb:cccc/cccc/cccc\x1b\\"},
+      {"silent, with a reset", withReset, silent, "\x1b]112\x1b\\"},
+      {"silent, no reset", TerminalProfile{}, silent, std::nullopt},
+      {"the Linux console", linux, told, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cursorColourGiveBack(c.profile, c.answers), c.giveBack);
+  }
 }
 
 TEST(LocaleName, TheFirstOfLcAllLcCtypeAndLangThatIsSet) {

@@ -115,7 +115,7 @@ TEST(Tmux, ConvertsTheSampleLogbookInATmuxPane) {
       << tmux.capture();
   // The progress went to the pane's title, never onto the form; the title
   // the pane had comes back at the end.
-  EXPECT_TRUE(tmux.waitForTitle("logbook-convert: 7 of 7 flights, about 0 min left"))
+  EXPECT_TRUE(tmux.waitForTitle("logbook-convert: 7 of 7 flights, less than a minute left"))
       << tmux.title();
   EXPECT_EQ(tmux.capture().find("logbook-convert:"), std::string::npos);
   tmux.sendKeys("x");

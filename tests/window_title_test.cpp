@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,13 @@ TEST(ProgressTitle, TheTextsOfThePreFillAndTheScan) {
       {settingUpTitle(0, 1), "logbook-convert: setting up 0 slots, 0 %"},
       {scanTitle(0, 10000, 2000), "logbook-convert: 0 of 10000 flights, about 34 min left"},
       {scanTitle(3000, 10000, 1400), "logbook-convert: 3000 of 10000 flights, about 24 min left"},
-      {scanTitle(9999, 10000, 0.2), "logbook-convert: 9999 of 10000 flights, about 1 min left"},
-      {scanTitle(7, 7, 0), "logbook-convert: 7 of 7 flights, about 0 min left"},
+      {scanTitle(9999, 10000, 60), "logbook-convert: 9999 of 10000 flights, about 1 min left"},
+      {scanTitle(9999, 10000, 61), "logbook-convert: 9999 of 10000 flights, about 2 min left"},
+      {scanTitle(9999, 10000, 59.9),
+       "logbook-convert: 9999 of 10000 flights, less than a minute left"},
+      {scanTitle(9999, 10000, 1),
+       "logbook-convert: 9999 of 10000 flights, less than a minute left"},
+      {scanTitle(7, 7, 0), "logbook-convert: 7 of 7 flights, less than a minute left"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.title, c.expected);
 }
@@ -87,60 +93,83 @@ TEST(ProgressTitle, TheScanTitleKeepsItsPaceAndEndsOnTheLastCount) {
 TEST(WindowTitle, OnlyTerminalsThatGiveTheTitleBack) {
   struct Case {
     const char* term;
-    bool xtermLike;
-    bool insideTmux;
+    std::optional<std::string> version;
     bool takes;
   };
   const Case cases[] = {
-      {"xterm-256color", true, false, true}, {"st-256color", true, false, true},
-      {"xterm-kitty", false, false, true},   {"foot", false, false, true},
-      {"tmux-256color", false, false, true}, {"screen", false, true, true},
-      {"screen", false, false, false},       {"linux", false, false, false},
-      {"rxvt-unicode", false, false, false}, {"", false, false, false},
-      {"xtermish", false, false, false},
+      {"xterm", "XTerm(379)", true},
+      {"xterm-kitty", "kitty(0.26.5)", true},
+      {"screen", "tmux 3.3a", true},  // inside tmux, which answers
+      {"foot", "foot(1.13.1)", true},
+      {"xterm-256color", "Konsole 22.12.3", false},
+      {"alacritty", std::nullopt, true},
+      {"mlterm", std::nullopt, true},
+      {"tmux-256color", std::nullopt, true},
+      {"xterm-256color", std::nullopt, false},  // VTE, or any that takes xterm's name
+      {"st-256color", std::nullopt, false},
+      {"screen", std::nullopt, false},
+      {"linux", std::nullopt, false},
+      {"rxvt-unicode-256color", std::nullopt, false},
+      {"", std::nullopt, false},
+      {"mltermish", std::nullopt, false},
+      {"alacritty", "XTermish", false},  // the answer decides
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(takesTitleStack(c.term, c.xtermLike, c.insideTmux), c.takes) << c.term;
+    EXPECT_EQ(takesTitleStack(c.term, c.version), c.takes)
+        << c.term << " " << c.version.value_or("-");
   }
   // No byte of the text can end the sequence or start another.
-  EXPECT_EQ(titleSequence("a\x1b]0;b\ac\x7f d"), "\x1b]2;a]0;bc d\a");
+  EXPECT_EQ(titleSequence("a\x1b]0;b\ac\x7f d"), "\x1b]2;a]0;bc d\x1b\\");
 }
 
-// The title is saved before anything else is sent and given back after
-// everything, on a terminal that keeps a title stack; the Linux console gets
-// none of it.
-TEST(WindowTitle, TheProgramSavesTheTitleFirstAndGivesItBackLast) {
-  for (const auto& [term, titled] :
-       std::vector<std::pair<std::string, bool>>{{"xterm-256color", true}, {"linux", false}}) {
-    SCOPED_TRACE(term);
+// On a terminal that keeps a title stack the title is saved right after the
+// start's questions, shows the progress, and is given back at the end; a
+// terminal that gives no sign of a stack never has its title changed.
+TEST(WindowTitle, TheProgramGivesTheTitleBackOrLeavesItAlone) {
+  const struct {
+    const char* term;
+    std::optional<std::string> version;
+    bool titled;
+  } cases[] = {
+      {"xterm-256color", "XTerm(379)", true},
+      {"xterm-256color", std::nullopt, false},
+      {"st-256color", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.version.value_or("-"));
     testing::ScratchFolder folder;
     testing::writeExamples(folder);
     testing::PtyOptions options;
     options.workingDirectory = folder.path();
-    options.environment = {{"TERM", term}, {"TMUX", ""}};
+    options.environment = {{"TERM", c.term}, {"LOGBOOK_CONVERT_SOUND", "off"}};
+    options.manners.version = c.version;
+    options.manners.titleStack = true;
     testing::PtyHarness pty(options);
     ASSERT_TRUE(pty.waitForText("Do You Want to Continue! Y/N <N>"));
     pty.sendKeys("y\r");
     ASSERT_TRUE(pty.waitForText("How many flight records do you want-->10000"));
     pty.sendKeys("\r");
+    if (c.titled) {
+      EXPECT_TRUE(pty.waitFor(
+          [](const testing::VtermScreen& s) {
+            return s.title() == "logbook-convert: 7 of 7 flights, less than a minute left";
+          },
+          testing::PtyHarness::kDefaultLimit, "the scan's last title"));
+    }
     ASSERT_TRUE(pty.waitForText("Flight records converted! ..... press any key"));
     pty.sendKeys("k");
     ASSERT_EQ(pty.waitForExit(), 0);
+    EXPECT_EQ(pty.screen().title(), "");
     const std::string& bytes = pty.transcript();
-    const auto saved = bytes.find(kSaveTitleSequence);
-    const auto given = bytes.rfind(kRestoreTitleSequence);
-    if (!titled) {
-      EXPECT_EQ(saved, std::string::npos);
+    if (!c.titled) {
+      EXPECT_EQ(bytes.find(kSaveTitleSequence), std::string::npos);
       EXPECT_EQ(bytes.find("\x1b]2;"), std::string::npos);
       continue;
     }
-    EXPECT_EQ(saved, 0u);
-    ASSERT_NE(given, std::string::npos);
-    EXPECT_EQ(bytes.find("\x1b]2;", given), std::string::npos);  // nothing set after it
-    EXPECT_NE(bytes.find("\x1b]2;logbook-convert: setting up 10000 slots, 0 %\a"),
+    EXPECT_EQ(bytes.find(kSaveTitleSequence), bytes.find("\x1b[c") + 3) << "after the questions";
+    EXPECT_NE(bytes.find("\x1b]2;logbook-convert: setting up 10000 slots, 0 %\x1b\\"),
               std::string::npos);
-    EXPECT_NE(bytes.find("\x1b]2;logbook-convert: 7 of 7 flights, about 0 min left\a"),
-              std::string::npos);
+    EXPECT_TRUE(bytes.ends_with(kRestoreTitleSequence)) << "given back last";
   }
 }
 

@@ -308,21 +308,30 @@ class HeldFile {
   int output_ = -1;
 };
 
-// The new logbook, just closed, is held by another program as the key is
-// pressed: the replacement is made again for some seconds, so a holder that
-// lets go in that time costs nothing; one that does not gets the report, and
-// the old logbook stays as it was, with the new one beside it.
+// The new logbook, just closed, or the old one is held by another program as
+// the key is pressed: the replacement is made again for some seconds, so a
+// holder that lets go in that time costs nothing; one that does not gets the
+// report, and the old logbook stays as it was, with the new one beside it.
 TEST_F(WindowsProgram, ANewLogbookHeldByAnotherProgramIsWaitedForThenReported) {
   if (std::getenv("LBC_WINDOWS_FILE_HOLDER") == nullptr) {
     GTEST_SKIP() << "LBC_WINDOWS_FILE_HOLDER is not set";
   }
   const struct {
     const char* what;
+    const char* held;
+    HeldFile::Access access;
     std::chrono::milliseconds holding;
     int status;
   } cases[] = {
-      {"let go within the retries", std::chrono::milliseconds(1500), 0},
-      {"held for longer", std::chrono::milliseconds(60000), 70},  // "Permission denied"
+      {"let go within the retries", "temp.DAT", HeldFile::Access::kRead,
+       std::chrono::milliseconds(1500), 0},
+      {"held for longer", "temp.DAT", HeldFile::Access::kRead, std::chrono::milliseconds(60000),
+       70},  // "Permission denied"
+      // The old logbook open in the logbook program: the move onto it is
+      // refused as access denied, which the program finds to be the file
+      // shared with another program.
+      {"the old logbook open elsewhere", "LOGBOOK.DAT", HeldFile::Access::kWrite,
+       std::chrono::milliseconds(60000), 70},
   };
   const std::string oldLogbook = examplesFile("LOGBOOK.DAT");
   const std::string newLogbook = testing::convertedLogbook(oldLogbook, 20);
@@ -334,7 +343,7 @@ TEST_F(WindowsProgram, ANewLogbookHeldByAnotherProgramIsWaitedForThenReported) {
     ASSERT_TRUE(goOnToTheCapacity(pty));
     pty.sendKeys("20\r");
     ASSERT_TRUE(pty.waitForText("Flight records converted! ..... press any key", kWineLimit));
-    HeldFile held(folder.path(), "temp.DAT", c.holding);
+    HeldFile held(folder.path(), c.held, c.holding, c.access);
     ASSERT_TRUE(held.waitUntilHeld(kWineLimit));
     pty.sendKeys("x");
     if (c.status == 0) {
@@ -446,7 +455,8 @@ RefusalOutcome refuse(const Refusal& refusal, std::vector<std::string> argv,
     pty.sendKeys(keys);
   }
   if (!typed) return outcome;
-  if (refusal.message.starts_with("Error during runtime initialization") || refusal.keysFromFile) {
+  // A start-up failure has no key wait.
+  if (refusal.status == 1 || refusal.keysFromFile) {
     outcome.status = pty.waitForExit(limit);
   } else {
     // The report's key wait hides the cursor. Wine's console draws a frame
@@ -526,10 +536,12 @@ TEST_F(WindowsProgram, RefusesWhatTheLinuxBuildRefuses) {
        .status = 75,
        .message = "Path/File access error in module RAZAVIV  at address ",
        .linuxAlike = false},
+      // Told in the words of a console window, with how to enlarge it.
       {.what = "a console of 24 rows",
        .rows = 24,
        .status = 1,
-       .message = "Error during runtime initialization"},
+       .message = "logbook-convert needs a console window of at least 80 columns and 25 rows",
+       .linuxAlike = false},
       {.what = "keys from a file that ends at the capacity prompt",
        .keysFromFile = "y\r12",
        .status = 62,

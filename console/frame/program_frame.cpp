@@ -35,14 +35,32 @@ constexpr int kStartupFailureStatus = 1;
 constexpr std::string_view kModuleName = "RAZAVIV ";
 // Whether the terminal's window title was saved, to be given back after a crash too.
 bool windowTitleSaved = false;
-// What the terminal gets back even after a crash: colours, cursor, its shape
-// and colour, the keypad's mode, the window title.
+// What the terminal gets back even after a crash: colours, a fresh line, the
+// keypad's mode, the cursor, its shape and, once the terminal has answered
+// (nothing is drawn before), its colour; the window title.
 std::string emergencyBytes(const TerminalProfile& profile,
-                           std::optional<int> cursorShape = std::nullopt) {
-  return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(cursorShape.value_or(0)) + " q" +
-         (profile.cursorColour ? "\x1b]112\a" : "") + profile.keypadOff + "\r\n" +
+                           const TerminalAnswers* answers = nullptr) {
+  TerminalOwnState own;
+  own.keypadOff = profile.keypadOff;
+  own.shapes = profile.cursorShapes;
+  if (answers) {
+    own.shape = answers->cursorShape;
+    own.cursorColour = cursorColourGiveBack(profile, *answers).value_or("");
+  }
+  return "\x1b[0m\r\n" + givingBack(own) +
          std::string(windowTitleSaved ? kRestoreTitleSequence : "");
 }
+// Why a window too small is refused, and what the pilot can do about it, in
+// the words of the system's own windows.
+#ifdef _WIN32
+constexpr std::string_view kTooSmallDetail =
+    "logbook-convert needs a console window of at least 80 columns and 25 rows. Enlarge the "
+    "window (drag its edge, maximize it, or set Properties, Layout, Window Size) and start "
+    "logbook-convert again.";
+#else
+constexpr std::string_view kTooSmallDetail =
+    "logbook-convert needs a terminal of at least 80 columns and 25 rows.";
+#endif
 // Long enough for a terminal across a network to answer; one that answers
 // the last request ends the wait at once.
 constexpr std::chrono::milliseconds kAnswerLimit{300};
@@ -257,17 +275,16 @@ TerminalAnswers askTheTerminal(Terminal* terminal, const TerminalProfile& profil
     answers.cursorColumn = place->column;
     return answers;
   }
-  const TerminalAnswers answers = askTerminal(*terminal, kAnswerLimit);
-  setEmergencyBytes(emergencyBytes(profile, answers.cursorShape));
-  return answers;
+  return askTerminal(*terminal, profile.takesStrings, kAnswerLimit);
 }
 
 // Cells on a console that does not act on VT sequences; else the sequences.
 std::shared_ptr<TerminalDisplay> makeDisplay(Terminal& terminal, const TerminalProfile& profile,
                                              const TerminalAnswers& answers) {
   if (terminal.takesCells()) return std::make_shared<CellDisplay>(terminal);
-  auto display = std::make_shared<VtDisplay>(terminal, profile, colourTierOf(profile, answers),
-                                             glyphSetOf(terminal));
+  auto display =
+      std::make_shared<VtDisplay>(terminal, profile, colourTierOf(profile, answers),
+                                  cursorColourGiveBack(profile, answers), glyphSetOf(terminal));
   display->setCursorShapeToRestore(answers.cursorShape);
   return display;
 }
@@ -372,6 +389,30 @@ int runBody(ProgramBody body, ProgramConsole& program, ReportWriter& writer) {
   return 0;
 }
 
+// The check's plain report in the system's own line ends, in a file as on
+// the screen: CR LF on Windows, where a text file's lines end so.
+class TextLinesSink final : public ByteSink {
+ public:
+  explicit TextLinesSink(ByteSink& to) : to_(to) {}
+  void write(std::string_view bytes) override {
+#ifdef _WIN32
+    std::string lines;
+    for (const char byte : bytes) {
+      if (byte == '\n' && !lastWasCarriageReturn_) lines += '\r';
+      lines += byte;
+      lastWasCarriageReturn_ = byte == '\r';
+    }
+    to_.write(lines);
+#else
+    to_.write(bytes);
+#endif
+  }
+
+ private:
+  ByteSink& to_;
+  [[maybe_unused]] bool lastWasCarriageReturn_ = false;
+};
+
 class FrameTrial final : public StepTrial {
  public:
   int failureOf(const std::function<void()>& step) const override {
@@ -399,7 +440,8 @@ std::optional<int> settleStandardStreams() {
 }
 
 int runCheckProgram(const CheckBody& body) {
-  FdByteSink report(kStandardOutput);
+  FdByteSink output(kStandardOutput);
+  TextLinesSink report(output);
   const FrameTrial trial;
   int status = kStartupFailureStatus;
   // What the report cannot write (its reader has gone) ends it.
@@ -419,15 +461,16 @@ int runProgram(ProgramBody body) {
     }
   }
   if (terminalTooSmall(terminal.get())) {
-    return startupFailure(streams, "Error during runtime initialization",
-                          "logbook-convert needs a terminal of at least 80 columns and 25 rows.");
+    return startupFailure(streams, "Error during runtime initialization", kTooSmallDetail);
   }
   const TerminalProfile profile = profileOfTerminal(terminal.get());
   installCrashRestore();
   const std::string keysTypedBefore = enterRawModes(terminal.get(), streams, profile);
-  std::shared_ptr<WindowTitle> title = terminal ? WindowTitle::start(*terminal) : nullptr;
-  windowTitleSaved = title != nullptr;
   const TerminalAnswers answers = askTheTerminal(terminal.get(), profile);
+  std::shared_ptr<WindowTitle> title =
+      terminal ? WindowTitle::start(*terminal, answers.version) : nullptr;
+  windowTitleSaved = title != nullptr;
+  if (terminal) setEmergencyBytes(emergencyBytes(profile, &answers));
   ProgramConsole program(terminal.get(), streams, profile, answers, keysTypedBefore,
                          std::move(title));
   ReportWriter writer(program.console());

@@ -20,12 +20,14 @@
 //                             in each full repaint; where the entry has it
 //   rmkx                      the keypad back in normal mode (CSI ? 1 l ESC >),
 //                             in the end sequences, after an smkx
-//   OSC 12 ; #rrggbb BEL      the cursor in the PC colour of the foreground of
+//   OSC 12 ; #rrggbb ST       the cursor in the PC colour of the foreground of
 //                             the cell under it, when it is shown there and
 //                             that colour is not the one it has; only to a
-//                             terminal that takes it
-//   OSC 112 BEL               the terminal's own cursor colour, in the end
-//                             sequences, after an OSC 12
+//                             terminal that told its own cursor colour at the
+//                             start, or whose entry has Cs and Cr
+//   OSC 12 ; its colour ST    the terminal's own cursor colour, in its own words,
+//   or Cr (ended by ST)       in the end sequences after an OSC 12, after every
+//                             other sequence of them
 //   CSI H                     cursor home (full repaint)
 //   CSI 2 J                   erase the whole terminal screen (full repaint)
 //   the shortest of these cursor moves, to a cell that does not follow the
@@ -52,6 +54,9 @@
 //   CSI 4 SP q / CSI 2 SP q   underline / block cursor
 //   CSI Ps SP q               the terminal's own cursor shape as it answered at
 //                             the start, else its default (0) (restore only)
+//   CSI ? 2 c / CSI ? 4 c     the Linux console's underline / lower-half block,
+//   CSI ? 0 c                 and its own shape (restore): it gets no DECSCUSR
+//                             and no DCS or OSC string
 //   CSI 1;b r  CSI b;1H  LF  CSI r
 //                             rows 1 to b scrolled up in a scroll region, while
 //                             the terminal shows content the program has not
@@ -68,14 +73,17 @@
 //   CSI 38;2;1;2;3 m  DCS $ q m ST  CSI 0 m
 //                             whether a 24-bit colour is kept as sent (DECRQSS
 //                             of SGR); the colour is reset before anything is drawn
+//   OSC 12 ; ? ST             the cursor's colour
+//   CSI > 0 q                 the terminal's name and version (XTVERSION)
 //   CSI c                     the device attributes, which end the wait
-// and the crash-time restore sends CSI 0 m, CSI ? 25 h, CSI Ps SP q, OSC 112 BEL
-// (where the terminal takes a cursor colour), rmkx, CR LF and, where the title
-// was saved, CSI 23 ; 0 t.
+// (the Linux console only CSI 6 n and CSI c), and the crash-time restore
+// sends CSI 0 m, CR LF, rmkx, CSI ? 25 h, the cursor's own shape, its own
+// colour where the program may have changed it and, where the title was
+// saved, CSI 23 ; 0 t.
 // Beside the frames, the display sends the window title's sequences of
 // console/terminal/window_title.h, never into the cells:
 //   CSI 22 ; 0 t  /  CSI 23 ; 0 t   save the terminal's title / give it back
-//   OSC 2 ; text BEL                progress in the window title
+//   OSC 2 ; text ST                 progress in the window title
 // A terminal smaller than 80x25 gets the cells that fit and, on its last row,
 // a notice in plain ASCII that asks for 80x25.
 // Cell bytes are never sent as they are: each goes out as the UTF-8 of its
@@ -115,8 +123,6 @@ std::string hexColour(Rgb colour) {
   }
   return out;
 }
-
-constexpr std::string_view kCursorColourReset = "\x1b]112\a";
 
 // CSI n and a final byte; a count of 1 is the default and left off.
 std::string countedSequence(int count, char final) {
@@ -181,6 +187,20 @@ std::string relativeMove(int fromRow, int fromColumn, int row, int column) {
 }
 
 }  // namespace
+
+std::string givingBack(const TerminalOwnState& state) {
+  std::string out = state.keypadOff;
+  out += kCsi;
+  out += "?25h";
+  out += kCsi;
+  if (state.shapes == CursorShapes::kLinuxConsole) {
+    out += "?0c";
+  } else {
+    appendNumber(out, state.shape.value_or(0));
+    out += " q";
+  }
+  return out + state.cursorColour;
+}
 
 int lastUsedRow(const Screen& screen) {
   for (int row = kScreenRows; row > screen.cursorRow(); --row) {
@@ -538,8 +558,14 @@ void TerminalRenderer::showCursor(std::string& out, const Screen& screen) {
   moveTo(out, screen.cursorRow(), column);
   appendCursorColour(out, screen, column);
   if (cursorShape_ != shape) {
+    const bool underline =
+        shape == CursorShape::kUnderline && cursorShapes_ != CursorShapes::kBlockOnly;
     out += kCsi;
-    out += shape == CursorShape::kUnderline ? "4 q" : "2 q";
+    if (cursorShapes_ == CursorShapes::kLinuxConsole) {
+      out += underline ? "?2c" : "?4c";
+    } else {
+      out += underline ? "4 q" : "2 q";
+    }
     cursorShape_ = shape;
   }
   if (cursorVisible_ != true) {
@@ -552,23 +578,24 @@ void TerminalRenderer::showCursor(std::string& out, const Screen& screen) {
 // As on the PC, the cursor takes the foreground colour of the cell under
 // it, so that it shows on any background.
 void TerminalRenderer::appendCursorColour(std::string& out, const Screen& screen, int column) {
-  if (!takesCursorColour_) return;
+  if (!cursorColourBack_) return;
   const int colour = screen.cell(screen.cursorRow(), column).attribute & 0x0F;
   if (cursorColour_ == colour) return;
   out += "\x1b]12;";
   out += hexColour(kPcPalette[static_cast<std::size_t>(colour)]);
-  out += '\a';
+  out += "\x1b\\";
   cursorColour_ = colour;
   cursorColourChanged_ = true;
 }
 
-// The cursor's shape and colour and the keypad as the terminal had them.
-void TerminalRenderer::appendRestoreShape(std::string& out) const {
-  out += kCsi;
-  appendNumber(out, restoreShape_.value_or(0));
-  out += " q";
-  if (cursorColourChanged_) out += kCursorColourReset;
-  if (keypadSent_) out += keypadOff_;
+// The keypad, the cursor's shape and its colour as the terminal had them.
+void TerminalRenderer::appendGivingBack(std::string& out) const {
+  TerminalOwnState own;
+  if (keypadSent_) own.keypadOff = keypadOff_;
+  own.shapes = cursorShapes_;
+  own.shape = restoreShape_;
+  if (cursorColourChanged_ && cursorColourBack_) own.cursorColour = *cursorColourBack_;
+  out += givingBack(own);
 }
 
 std::string TerminalRenderer::leaveSequence(const Screen& screen) const {
@@ -579,9 +606,7 @@ std::string TerminalRenderer::leaveSequence(const Screen& screen) const {
   out += kCsi;
   appendNumber(out, lastUsedRow(screen));
   out += ";1H\r\n";
-  appendRestoreShape(out);
-  out += kCsi;
-  out += "?25h";
+  appendGivingBack(out);
   return out;
 }
 
@@ -597,9 +622,7 @@ std::string TerminalRenderer::restoreSequence(const Screen& screen) const {
   appendNumber(out, std::min(screen.cursorColumn(), kScreenColumns));
   out += 'H';
   if (pastEnd) out += "\r\n";
-  appendRestoreShape(out);
-  out += kCsi;
-  out += "?25h";
+  appendGivingBack(out);
   return out;
 }
 

@@ -70,6 +70,24 @@ constexpr int ansiColourOf(int pcColour) {
   return (pcColour & 8) | ((low & 1) << 2) | (low & 2) | ((low & 4) >> 2);
 }
 
+// How a terminal's cursor is shaped: DECSCUSR (CSI Ps SP q) as most
+// terminals take it; DECSCUSR's block alone, where an underline would not
+// be seen; or the Linux console's own CSI ? N c, which has the PC's
+// lower-half block.
+enum class CursorShapes : std::uint8_t { kDecscusr, kBlockOnly, kLinuxConsole };
+
+// What gives the terminal back its own state at the end, after a crash too:
+// the keypad in normal mode and the cursor shown in its own shape, before
+// any control string; then its own cursor colour. `shape`: the terminal's
+// own DECSCUSR parameter; unknown, its default.
+struct TerminalOwnState {
+  std::string keypadOff;
+  CursorShapes shapes = CursorShapes::kDecscusr;
+  std::optional<int> shape;
+  std::string cursorColour;  // empty: the colour was left alone
+};
+std::string givingBack(const TerminalOwnState& state);
+
 // What a terminal smaller than 80x25 shows on its last row, up to its last
 // column but one, in its own colours.
 inline constexpr std::string_view kSizeNotice = "Make the window 80x25 for logbook-convert";
@@ -93,8 +111,13 @@ class TerminalRenderer {
     keypadOn_ = std::move(on);
     keypadOff_ = std::move(off);
   }
-  // The terminal takes a cursor colour (OSC 12) and its reset (OSC 112).
-  void setCursorColour(bool takesIt) { takesCursorColour_ = takesIt; }
+  // The terminal's cursor shapes.
+  void setCursorShapes(CursorShapes shapes) { cursorShapes_ = shapes; }
+  // The terminal takes a cursor colour (OSC 12), and `giveBack` gives it its
+  // own again; nullopt: its cursor colour is left alone.
+  void setCursorColour(std::optional<std::string> giveBack) {
+    cursorColourBack_ = std::move(giveBack);
+  }
 
   // The bytes that bring the terminal from what was last rendered to the
   // model now; empty when nothing changed. The first render, and the first
@@ -154,7 +177,7 @@ class TerminalRenderer {
   void repaintFrom(std::string& out);
   void takeOver(std::string& out);
   void replayScrolls(std::string& out, const Screen& screen);
-  void appendRestoreShape(std::string& out) const;
+  void appendGivingBack(std::string& out) const;
   // The colour parameters (38/48 for foreground/background) of a PC colour.
   std::string colourParameter(int selector, int pcColour) const;
   void appendCursorColour(std::string& out, const Screen& screen, int column);
@@ -197,7 +220,8 @@ class TerminalRenderer {
   std::string keypadOn_;
   std::string keypadOff_;
   bool keypadSent_ = false;
-  bool takesCursorColour_ = false;
+  CursorShapes cursorShapes_ = CursorShapes::kDecscusr;
+  std::optional<std::string> cursorColourBack_;
   std::optional<int> cursorColour_;  // the PC colour last given the cursor
   bool cursorColourChanged_ = false;
   bool fullRepaintDue_ = true;

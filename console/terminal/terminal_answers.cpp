@@ -1,16 +1,37 @@
 // The terminal's answers at the start: CPR (CSI row ; column R), DECRPSS for
 // the cursor shape (DCS 1 $ r Ps SP q ST, or DCS 0 $ r ST when it does not
 // know), DECRPSS for SGR (DCS 1 $ r Ps ... m ST, its colours with ";" or ":"
-// between their parts) and DA1 (CSI ? ... c).
+// between their parts), the cursor colour (OSC 12 ; spec, ended by ST or, as
+// st ends it, BEL), XTVERSION (DCS > | text ST) and DA1 (CSI ? ... c).
 #include "console/terminal/terminal_answers.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 #include <vector>
 
 namespace lbc {
 namespace {
+
+constexpr std::string_view kCursorColourAnswer = "\x1b]12;";
+// A colour name is short; anything longer, or with controls in it, is no answer.
+constexpr std::size_t kLongestColourName = 64;
+
+// The end of the OSC answer at `bytes` (ESC ] included) and the length of
+// its terminator; nullopt when cut off or not a colour name.
+std::optional<std::pair<std::size_t, std::size_t>> oscEnd(std::string_view bytes) {
+  for (std::size_t i = 2; i < bytes.size() && i < kLongestColourName; ++i) {
+    if (bytes[i] == '\a') return std::pair{i, std::size_t{1}};
+    if (bytes[i] == '\x1b') {
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\\') return std::pair{i, std::size_t{2}};
+      return std::nullopt;
+    }
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 std::optional<int> numberOf(std::string_view text) {
   int value = 0;
@@ -80,6 +101,14 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
         i += length;
         continue;
       }
+    } else if (rest.starts_with(kCursorColourAnswer)) {
+      if (const auto end = oscEnd(rest)) {
+        const std::string_view name =
+            rest.substr(kCursorColourAnswer.size(), end->first - kCursorColourAnswer.size());
+        if (!name.empty() && name != "?") answers.cursorColour = std::string(name);
+        i += end->first + end->second;
+        continue;
+      }
     } else if (rest.starts_with("\x1bP")) {
       const std::size_t end = rest.find("\x1b\\");
       if (end != std::string_view::npos) {
@@ -88,6 +117,8 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
           answers.cursorShape = numberOf(body.substr(3, body.size() - 5));
         } else if (body.starts_with("1$r") && body.ends_with("m")) {
           answers.directColour = holdsProbeColour(body.substr(3, body.size() - 4));
+        } else if (body.starts_with(">|")) {
+          answers.version = std::string(body.substr(2));
         }
         i += end + 2;
         continue;
@@ -99,8 +130,21 @@ TerminalAnswers parseTerminalAnswers(std::string_view bytes) {
   return answers;
 }
 
-TerminalAnswers askTerminal(Terminal& terminal, std::chrono::milliseconds limit) {
-  terminal.write(kTerminalRequests);
+std::string terminalRequests(bool takesStrings) {
+  std::string requests = "\x1b[6n";
+  if (takesStrings) {
+    requests +=
+        "\x1bP$q q\x1b\\"
+        "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
+        "\x1b]12;?\x1b\\"
+        "\x1b[>0q";
+  }
+  return requests + "\x1b[c";
+}
+
+TerminalAnswers askTerminal(Terminal& terminal, bool takesStrings,
+                            std::chrono::milliseconds limit) {
+  terminal.write(terminalRequests(takesStrings));
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string bytes;
   for (;;) {

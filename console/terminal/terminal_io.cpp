@@ -30,10 +30,11 @@ void TerminalDisplay::present(const Screen& screen) {
 }
 
 VtDisplay::VtDisplay(Terminal& terminal, const TerminalProfile& profile, ColourTier colours,
-                     GlyphSet glyphs)
+                     std::optional<std::string> cursorColourBack, GlyphSet glyphs)
     : TerminalDisplay(terminal), renderer_(colours, glyphs) {
   renderer_.setKeypadMode(profile.keypadOn, profile.keypadOff);
-  renderer_.setCursorColour(profile.cursorColour);
+  renderer_.setCursorShapes(profile.cursorShapes);
+  renderer_.setCursorColour(std::move(cursorColourBack));
   takeSize();
 }
 

@@ -57,10 +57,10 @@ class TerminalDisplay : public Display {
 // A terminal that acts on VT sequences: the frames as TerminalRenderer's bytes.
 class VtDisplay final : public TerminalDisplay {
  public:
-  // The colours as `colours`, the keypad mode and the cursor colour as
-  // `profile` says.
+  // The colours as `colours`, the keypad mode and the cursor's shapes as
+  // `profile` says; a cursor colour where `cursorColourBack` gives it back.
   VtDisplay(Terminal& terminal, const TerminalProfile& profile, ColourTier colours,
-            GlyphSet glyphs = GlyphSet::kUtf8);
+            std::optional<std::string> cursorColourBack, GlyphSet glyphs = GlyphSet::kUtf8);
   void release(const Screen& screen) override;
   void leave(const Screen& screen) override;
   void setCursorShapeToRestore(std::optional<int> parameter) {

@@ -1,6 +1,6 @@
 // The running terminal's profile: one table of the key capabilities and the
-// PC key each names, one of the families known to take a cursor colour, and
-// st's keys before its keypad is switched to application mode.
+// PC key each names, st's keys before its keypad is switched to application
+// mode, and the Linux console's ways.
 #include "console/terminal/terminal_profile.h"
 
 #include <algorithm>
@@ -48,13 +48,13 @@ const std::vector<std::string_view>& stringCapabilities() {
 // Direct colour: ncurses' RGB, and tmux's older Tc.
 constexpr std::array<std::string_view, 2> kDirectColourCapabilities = {"RGB", "Tc"};
 
-// Families whose terminals take OSC 12 and OSC 112 though their entries do
-// not say so (xterm's own entries among them). Any other terminal is sent
-// neither: one without an OSC parser would show them as text.
-constexpr std::array<std::string_view, 13> kCursorColourFamilies = {
-    "xterm",     "rxvt-unicode", "mlterm", "vte",  "gnome",   "konsole", "kitty",
-    "alacritty", "foot",         "st",     "tmux", "wezterm", "contour",
-};
+// The Linux console: its own cursor shapes, no control strings.
+constexpr std::string_view kLinuxConsoleFamily = "linux";
+// rxvt-unicode draws an underline cursor in its default foreground (black,
+// by default), unseen on the form's dark cells, and neither tells its cursor
+// colour nor takes OSC 112, so none can be set and given back: its cursor is
+// the block, drawn in reverse video, in both modes.
+constexpr std::string_view kBlockCursorFamily = "rxvt-unicode";
 
 // st's keys while its keypad is in normal mode; in application mode it sends
 // what its entry and the decoder's table say.
@@ -69,12 +69,6 @@ constexpr std::array kStNormalKeypadKeys = std::to_array<std::pair<std::string_v
     {"[2J", Key::ofScanCode(scan::kHome)},    // Shift+Home
     {"[4l", Key::ofScanCode(scan::kInsert)},  // Shift+Insert
 });
-
-// TERM is the family's name, or starts with it and a dash.
-bool inFamily(std::string_view term, std::string_view family) {
-  return term == family ||
-         (term.starts_with(family) && term.size() > family.size() && term[family.size()] == '-');
-}
 
 std::string stringOf(const TerminfoEntry& entry, std::string_view name) {
   const auto found = entry.strings.find(name);
@@ -97,7 +91,34 @@ std::vector<ExtraKeySequence> keysOf(const TerminfoEntry& entry) {
   return keys;
 }
 
+// An OSC string of the entry ended by ST instead of BEL, as every string
+// sent is: a terminal that takes BEL there takes ST too, while one of them
+// (mlterm) drops what follows an OSC ended by BEL.
+std::string endedByStringTerminator(std::string bytes) {
+  if (bytes.starts_with("\x1b]") && bytes.ends_with('\a')) {
+    bytes.pop_back();
+    bytes += "\x1b\\";
+  }
+  return bytes;
+}
+
 }  // namespace
+
+bool inTermFamily(std::string_view term, std::string_view family) {
+  return term == family ||
+         (term.starts_with(family) && term.size() > family.size() && term[family.size()] == '-');
+}
+
+std::optional<std::string> cursorColourGiveBack(const TerminalProfile& profile,
+                                                const TerminalAnswers& answers) {
+  if (!profile.takesStrings) return std::nullopt;
+  // The entry's reset first: a terminal whose cursor follows the text's
+  // colours tells some colour all the same (alacritty tells black), which
+  // would then stay; the reset gives it back its own way.
+  if (!profile.cursorColourReset.empty()) return profile.cursorColourReset;
+  if (answers.cursorColour) return "\x1b]12;" + *answers.cursorColour + "\x1b\\";
+  return std::nullopt;
+}
 
 std::span<const std::string_view> profileStringCapabilities() { return stringCapabilities(); }
 
@@ -123,17 +144,22 @@ TerminalProfile profileOf(const std::optional<TerminfoEntry>& entry, std::string
   TerminalProfile profile;
   if (colourTerm == "truecolor" || colourTerm == "24bit") profile.colours = ColourTier::kDirect;
   // Without an entry (the Windows console) TERM names no terminal at hand.
-  if (!entry) return profile;
-  const auto inAnyFamily = [term](const auto& families) {
-    return std::any_of(families.begin(), families.end(),
-                       [term](std::string_view family) { return inFamily(term, family); });
-  };
+  // Every Windows console that acts on VT sequences takes 24-bit colour,
+  // while its 16 colours are its own palette's, not the PC's.
+  if (!entry) {
+    profile.colours = ColourTier::kDirect;
+    return profile;
+  }
   profile.keypadOn = stringOf(*entry, kKeypadOn);
   profile.keypadOff = stringOf(*entry, kKeypadOff);
   profile.keys = keysOf(*entry);
-  profile.cursorColour =
-      (entry->strings.contains(kCursorColourSet) && entry->strings.contains(kCursorColourReset)) ||
-      inAnyFamily(kCursorColourFamilies);
+  if (inTermFamily(term, kLinuxConsoleFamily)) {
+    profile.cursorShapes = CursorShapes::kLinuxConsole;
+    profile.takesStrings = false;
+  } else if (entry->strings.contains(kCursorColourSet)) {
+    profile.cursorColourReset = endedByStringTerminator(stringOf(*entry, kCursorColourReset));
+  }
+  if (inTermFamily(term, kBlockCursorFamily)) profile.cursorShapes = CursorShapes::kBlockOnly;
   if (profile.colours != ColourTier::kDirect && entry->colours >= 256) {
     profile.colours = ColourTier::k256;
   }
@@ -141,7 +167,7 @@ TerminalProfile profileOf(const std::optional<TerminfoEntry>& entry, std::string
                   [&](std::string_view name) { return entry->present.contains(name); })) {
     profile.colours = ColourTier::kDirect;
   }
-  if (inFamily(term, "st")) {
+  if (inTermFamily(term, "st")) {
     for (const auto& [sequence, key] : kStNormalKeypadKeys) {
       profile.keys.push_back({std::string(sequence), key});
     }

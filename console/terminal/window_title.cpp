@@ -1,37 +1,38 @@
 #include "console/terminal/window_title.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
+#include "console/terminal/terminal_profile.h"
 #include "platform/restore.h"
-#include "platform/terminfo.h"
 #include "platform/window_title.h"
 
 namespace lbc {
 namespace {
 
-// Families whose terminfo entries leave XT out although the terminal keeps
-// xterm's title stack; matched against TERM up to its first "-".
-constexpr std::array<std::string_view, 6> kTitleStackFamilies{"xterm", "tmux",      "foot",
-                                                              "kitty", "alacritty", "wezterm"};
+// Terminals that keep xterm's title stack, by the name their XTVERSION
+// answer starts with (up to "(" or a blank): "XTerm(379)", "kitty(0.26.5)",
+// "tmux 3.3a". Others that answer (Konsole, which keeps its own titles) get none.
+constexpr std::array<std::string_view, 4> kTitleStackNames{"XTerm", "kitty", "foot", "tmux"};
 
-// Whether TERM's terminfo entry has XT: an xterm-like terminal, which takes
-// xterm's title sequences.
-bool entryIsXtermLike(int fd) {
-  constexpr std::array<std::string_view, 1> kXterm{"XT"};
-  const auto entry = readTerminfoEntry(fd, {}, kXterm);
-  return entry && entry->present.contains("XT");
-}
+// Families, as TERM names them, of terminals that keep a title stack and
+// give no XTVERSION answer. TERM's "xterm" is no such family: many a
+// terminal takes its name, and xterm itself answers.
+constexpr std::array<std::string_view, 5> kTitleStackFamilies{"alacritty", "mlterm", "foot",
+                                                              "xterm-kitty", "tmux"};
 
 }  // namespace
 
-bool takesTitleStack(std::string_view term, bool xtermLike, bool insideTmux) {
-  if (xtermLike || insideTmux) return true;
-  const std::string_view family = term.substr(0, term.find('-'));
-  for (const std::string_view known : kTitleStackFamilies) {
-    if (family == known) return true;
+bool takesTitleStack(std::string_view term, const std::optional<std::string>& version) {
+  if (version) {
+    const std::string_view name =
+        std::string_view(*version).substr(0, version->find_first_of("( "));
+    return std::find(kTitleStackNames.begin(), kTitleStackNames.end(), name) !=
+           kTitleStackNames.end();
   }
-  return false;
+  return std::any_of(kTitleStackFamilies.begin(), kTitleStackFamilies.end(),
+                     [term](std::string_view family) { return inTermFamily(term, family); });
 }
 
 std::string titleSequence(std::string_view text) {
@@ -40,21 +41,18 @@ std::string titleSequence(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 32 && byte != 127) bytes += c;
   }
-  return bytes + "\a";
+  return bytes + "\x1b\\";
 }
 
-std::shared_ptr<WindowTitle> WindowTitle::start(Terminal& terminal) {
+std::shared_ptr<WindowTitle> WindowTitle::start(Terminal& terminal,
+                                                const std::optional<std::string>& version) {
   std::shared_ptr<WindowTitle> title;
   if (hasConsoleTitle()) {
     saveConsoleTitle();
     title = std::make_shared<WindowTitle>(terminal, true);
   } else {
     const char* term = std::getenv("TERM");
-    const char* tmux = std::getenv("TMUX");
-    if (!takesTitleStack(term ? term : "", entryIsXtermLike(terminal.fd()),
-                         tmux != nullptr && *tmux != '\0')) {
-      return nullptr;
-    }
+    if (!takesTitleStack(term ? term : "", version)) return nullptr;
     terminal.write(kSaveTitleSequence);
     title = std::make_shared<WindowTitle>(terminal, false);
   }

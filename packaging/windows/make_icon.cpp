@@ -1,7 +1,8 @@
 // Makes the icon of the Windows .exe, packaging/windows/logbook-convert.ico:
-// a blue PC screen with a grey title bar and the lines of a form, in 16x16
-// and 32x32, each a 32-bit image with its alpha (and the empty AND mask that
-// the icon format still asks for).
+// a blue PC screen with a grey title bar and the lines of a form, in 16x16,
+// 32x32, 48x48 (Explorer's large icons) and 256x256 (its extra large ones and
+// high-DPI screens), each a 32-bit image with its alpha (and the empty AND
+// mask that the icon format still asks for).
 //
 //   make-icon <file.ico>
 #include <cstdint>
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: make-icon <file.ico>\n", stderr);
     return 2;
   }
-  const int sizes[] = {16, 32};
+  const int sizes[] = {16, 32, 48, 256};
   std::vector<std::vector<std::uint8_t>> images;
   for (int size : sizes) images.push_back(imageOf(size));
 
@@ -88,8 +89,9 @@ int main(int argc, char** argv) {
   put16(icon, static_cast<unsigned>(images.size()));
   unsigned offset = 6 + 16 * static_cast<unsigned>(images.size());
   for (std::size_t i = 0; i < images.size(); ++i) {
-    icon.push_back(static_cast<std::uint8_t>(sizes[i]));
-    icon.push_back(static_cast<std::uint8_t>(sizes[i]));
+    // A width or height of 256 is written as 0.
+    icon.push_back(static_cast<std::uint8_t>(sizes[i] & 0xFF));
+    icon.push_back(static_cast<std::uint8_t>(sizes[i] & 0xFF));
     icon.push_back(0);  // no palette
     icon.push_back(0);
     put16(icon, 1);   // planes

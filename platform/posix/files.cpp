@@ -600,19 +600,6 @@ SystemFile holdFolder(std::string_view folder, CallSite site) {
   return held;
 }
 
-bool folderHeldByAnotherRun(std::string_view folder, CallSite site) {
-  const int descriptor = openFolder(std::string(folder));
-  if (descriptor < 0) raiseLookupFailure(errno, site);
-  SystemFile looked(descriptor, FileAccess::kReadOnly, FileIdentity{});
-  // A shared hold is refused only while a run holds the folder for itself;
-  // it goes when the look is released.
-  if (lockFolder(descriptor, LOCK_SH)) return false;
-  const int err = errno;
-  if (holdsUnsupported(err)) return false;
-  if (err == EWOULDBLOCK) return true;
-  raiseLookupFailure(err, site);
-}
-
 void syncCurrentFolder(CallSite site) { syncFolderOf("", site); }
 
 void syncFolderOf(std::string_view name, CallSite site) {

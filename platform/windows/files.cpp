@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@
 #include "platform/file_failures.h"
 #include "platform/os_parts.h"
 #include "platform/signals.h"
+#include "platform/windows/folder_hold.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/win32_name.h"
 #include "platform/windows/windows_errors.h"
 
 namespace lbc {
@@ -43,10 +46,8 @@ HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle
 
 // -- names -------------------------------------------------------------------
 
-// `name` as Win32 takes a name of any length: made absolute against the
-// current folder, with its slashes and dots resolved, behind \\?\ (or
-// \\?\UNC\ for a share). A name the system cannot make absolute is given
-// as it is, for the call to report.
+}  // namespace
+
 std::wstring win32Name(std::string_view name) {
   const std::wstring given = toWide(name);
   const DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
@@ -60,6 +61,8 @@ std::wstring win32Name(std::string_view name) {
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
+
+namespace {
 
 [[noreturn]] void raiseWindowsError(DWORD code, FileCall call, CallSite site) {
   raiseFatalError(failureForWindowsError(code, call, false), site);
@@ -202,28 +205,60 @@ OVERLAPPED at(std::int64_t offset) {
   return where;
 }
 
-// Whether a refusal may be a moment's: a scanner, the search indexer or a
-// cloud client that has just opened the file the program wants.
-bool mayBeHeldForAMoment(DWORD code) {
-  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
-         code == ERROR_ACCESS_DENIED;
+// The status of the last failed system call, which tells a delete pending
+// apart from the other refusals that Win32 gives as ERROR_ACCESS_DENIED.
+bool lastRefusalWasDeletePending() {
+  constexpr LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
+  using LastStatus = LONG(WINAPI*)();
+  static const auto lastStatus = reinterpret_cast<LastStatus>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+  return lastStatus != nullptr && lastStatus() == kStatusDeletePending;
+}
+
+// Whether another program has the file `name` open, as an open that asks
+// for the file alone finds out: a replacement onto a file open elsewhere is
+// refused as access denied, which says nothing of why.
+bool heldElsewhere(const std::string& name) {
+  const HANDLE probe = CreateFileW(win32Name(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  const DWORD code = GetLastError();
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
 }
 
 // Makes `attempt` (true when it succeeds) again while it fails for a file
 // held for a moment, with a pause that grows from 10 ms to half a second, for
-// about five seconds in all; the last error is kept for the caller.
+// as long as retryTimeFor gives; `names` are the files an access refusal may
+// be about. The last error is kept for the caller: a sharing refusal where
+// one of them is open elsewhere.
 template <typename Attempt>
-bool tryWhileHeld(Attempt attempt) {
+bool tryWhileHeld(Attempt attempt, std::initializer_list<const std::string*> names) {
   constexpr auto kLongestPause = std::chrono::milliseconds(500);
-  constexpr auto kGivingUpAfter = std::chrono::seconds(5);
   Clock& clock = systemClock();
-  const Clock::TimePoint giveUp = clock.now() + kGivingUpAfter;
+  const Clock::TimePoint start = clock.now();
   for (auto pause = std::chrono::milliseconds(10);; pause = std::min(pause * 2, kLongestPause)) {
     if (attempt()) return true;
-    const DWORD code = GetLastError();
-    if (!mayBeHeldForAMoment(code) || clock.now() >= giveUp) return false;
-    clock.sleepUntil(clock.now() + pause);
-    SetLastError(code);
+    DWORD code = GetLastError();
+    bool explained = false;
+    if (code == ERROR_ACCESS_DENIED) {
+      explained = lastRefusalWasDeletePending();
+      for (const std::string* name : names) {
+        if (explained) break;
+        if (heldElsewhere(*name)) {
+          code = ERROR_SHARING_VIOLATION;
+          explained = true;
+        }
+      }
+    }
+    const Clock::TimePoint giveUp = start + retryTimeFor(code, explained);
+    if (clock.now() >= giveUp) {
+      SetLastError(code);
+      return false;
+    }
+    clock.sleepUntil(std::min(clock.now() + pause, giveUp));
   }
 }
 
@@ -380,9 +415,11 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& information) {
 
 // Removes an old entry that a new file is to take the name of; a moment's
 // hold (a scanner) is waited out.
-void removeForCreation(const std::wstring& wideName, CallSite site) {
+void removeForCreation(const std::string& path, CallSite site) {
+  const std::wstring wideName = win32Name(path);
   if (!tryWhileHeld(
-          [&] { return !takeFault(SystemCall::kUnlink) && DeleteFileW(wideName.c_str()) != 0; })) {
+          [&] { return !takeFault(SystemCall::kUnlink) && DeleteFileW(wideName.c_str()) != 0; },
+          {&path})) {
     const DWORD code = GetLastError();
     if (code != ERROR_FILE_NOT_FOUND) raiseWindowsError(code, FileCall::kDelete, site);
   }
@@ -403,7 +440,7 @@ SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
   const std::wstring wideName = win32Name(path);
   // The old entry goes, whatever it is (a link goes as a link, a hidden or
   // system file as a plain one); the new file is made under its name.
-  if (mode == OpenMode::kCreateEmpty && facts.exists) removeForCreation(wideName, site);
+  if (mode == OpenMode::kCreateEmpty && facts.exists) removeForCreation(path, site);
 
   HANDLE handle = INVALID_HANDLE_VALUE;
   FileAccess access = FileAccess::kReadOnly;
@@ -421,7 +458,7 @@ SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
     // The scratch file's name may be held for a moment by a scanner that saw
     // the last run write it (its delete still pending).
     const bool opened = mode == OpenMode::kCreateEmpty
-                            ? tryWhileHeld([&] { return create(attempt); })
+                            ? tryWhileHeld([&] { return create(attempt); }, {&path})
                             : create(attempt);
     if (opened) break;
     code = GetLastError();
@@ -505,10 +542,12 @@ namespace {
 // made as a copy, which is never allowed here.
 void moveEntry(const std::string& from, const std::string& to, DWORD flags, FileCall call,
                CallSite site) {
-  const bool moved = tryWhileHeld([&] {
-    return !takeFault(SystemCall::kRename) &&
-           MoveFileExW(win32Name(from).c_str(), win32Name(to).c_str(), flags) != 0;
-  });
+  const bool moved = tryWhileHeld(
+      [&] {
+        return !takeFault(SystemCall::kRename) &&
+               MoveFileExW(win32Name(from).c_str(), win32Name(to).c_str(), flags) != 0;
+      },
+      {&to, &from});
   if (!moved) {
     const DWORD code = GetLastError();
     raiseFatalError(failureForWindowsError(code, call, folderMissing(from) || folderMissing(to)),
@@ -701,20 +740,6 @@ void requireWritableFile(std::string_view name, CallSite site) {
   CloseHandle(handle);
 }
 
-namespace {
-
-// The hold of a folder: a hidden file in it that no one else may open while
-// this run has it, gone with the run's handle however the run ends.
-constexpr std::string_view kHoldFileName = "logbook-convert.lock";
-
-std::string holdFileOf(std::string_view folder) {
-  std::string name(folder);
-  if (!name.empty() && name.back() != '\\' && name.back() != '/') name += '\\';
-  return name + std::string(kHoldFileName);
-}
-
-}  // namespace
-
 SystemFile holdFolder(std::string_view folder, CallSite site) {
   const std::wstring wideName = win32Name(holdFileOf(folder));
   // One attempt: a second run stops at once, without waiting for the first.
@@ -741,22 +766,6 @@ SystemFile holdFolder(std::string_view folder, CallSite site) {
     raiseFatalError(kTooManyFiles, site);
   }
   return SystemFile(descriptor, FileAccess::kReadWrite, FileIdentity{});
-}
-
-bool folderHeldByAnotherRun(std::string_view folder, CallSite site) {
-  HANDLE handle = takeFault(SystemCall::kLock)
-                      ? INVALID_HANDLE_VALUE
-                      : CreateFileW(win32Name(holdFileOf(folder)).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(handle);  // a hold file no run has open: it goes with its last holder
-    return false;
-  }
-  const DWORD code = GetLastError();
-  if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) return true;
-  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
-  raiseWindowsError(code, FileCall::kLookup, site);
 }
 
 void syncCurrentFolder(CallSite site) { syncFolderOf("", site); }

@@ -1,6 +1,7 @@
 // The folder and its entries looked at through GetFileAttributesExW, a handle
 // that asks for no access (the file's identity and links), GetDiskFreeSpace
-// and an access check of the folder against the running user's token.
+// and an access check of the folder against the running user's token, by the
+// same \\?\ names as the conversion's calls.
 #include "platform/folder_checks.h"
 
 #include <windows.h>
@@ -8,13 +9,16 @@
 #include <string>
 
 #include "core/failure.h"
+#include "platform/windows/folder_hold.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/win32_name.h"
 #include "platform/windows/windows_errors.h"
 
 namespace lbc {
 namespace {
 
-std::wstring wide(std::string_view path) { return toWide(path.empty() ? "." : std::string(path)); }
+// Every name as the conversion gives it to Win32: absolute, behind \\?\.
+std::wstring wide(std::string_view path) { return win32Name(path.empty() ? "." : path); }
 
 // Whether the running user may add and remove entries in `folder`, by the
 // folder's own access list: the check the system makes when a file is
@@ -88,7 +92,8 @@ EntryLook lookAtEntry(std::string_view path, CallSite site) {
 
 SpaceLook lookAtSpace(std::string_view folder) {
   SpaceLook space;
-  const std::wstring name = wide(folder);
+  std::wstring name = wide(folder);
+  if (!name.empty() && name.back() != L'\\') name += L'\\';  // the disk's calls want a folder's
   ULARGE_INTEGER available{};
   if (GetDiskFreeSpaceExW(name.c_str(), &available, nullptr, nullptr) == 0) return space;
   DWORD sectorsPerCluster = 0;
@@ -166,8 +171,18 @@ int failureToChangeFolder(std::string_view folder) {
   return 0;
 }
 
-// No conversion holds a folder on Windows: a second copy meets the first's
-// open files, which are shared with readers only.
-bool isFolderHeldByARun(std::string_view) { return false; }
+// A conversion holds its folder by a hidden hold file that no one else may
+// open while it runs; a look that is refused for sharing meets a holder.
+bool isFolderHeldByARun(std::string_view folder) {
+  HANDLE handle = CreateFileW(win32Name(holdFileOf(folder.empty() ? "." : folder)).c_str(),
+                              GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);  // a hold file no run has open goes with its last holder
+    return false;
+  }
+  const DWORD code = GetLastError();
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
 
 }  // namespace lbc

@@ -67,10 +67,30 @@ struct SavedConsole {
 };
 SavedConsole saved;
 
+// A console's cursor as Windows starts it: visible, a quarter of the cell.
+constexpr CONSOLE_CURSOR_INFO kVisibleCursor{25, TRUE};
+
+// The console's cursor as it is, to be given back; a visible one where the
+// console does not tell (or tells a size it would refuse), so that what is
+// given back never hides it.
+CONSOLE_CURSOR_INFO cursorToGiveBack(HANDLE handle) {
+  CONSOLE_CURSOR_INFO cursor{};
+  if (GetConsoleCursorInfo(handle, &cursor) == 0 || cursor.dwSize < 1 || cursor.dwSize > 100) {
+    return kVisibleCursor;
+  }
+  return cursor;
+}
+
+// Gives the cursor back; where the console refuses it as it was, a visible
+// one, so the pilot is never left without a cursor.
+void giveCursorBack(HANDLE handle, const CONSOLE_CURSOR_INFO& cursor) noexcept {
+  if (SetConsoleCursorInfo(handle, &cursor) == 0) SetConsoleCursorInfo(handle, &kVisibleCursor);
+}
+
 void putConsoleBack() noexcept {
   if (saved.outputSaved) {
     SetConsoleMode(saved.output, saved.outputMode);
-    SetConsoleCursorInfo(saved.output, &saved.cursor);
+    giveCursorBack(saved.output, saved.cursor);
   }
   if (saved.inputSaved) SetConsoleMode(saved.input, saved.inputMode);
 }
@@ -127,12 +147,13 @@ bool actsOnSequences(HANDLE handle) {
   CHAR_INFO covered[4]{};
   SMALL_RECT area{probeAt.X, probeAt.Y, static_cast<SHORT>(probeAt.X + 3), probeAt.Y};
   const bool read = ReadConsoleOutputW(handle, covered, {4, 1}, {0, 0}, &area) != 0;
-  SetConsoleCursorPosition(handle, probeAt);
+  // A probe that cannot be made finds no VT: cells are drawn the console's own way.
+  if (SetConsoleCursorPosition(handle, probeAt) == 0) return false;
   DWORD written = 0;
-  WriteConsoleW(handle, L"\x1b[0m", 4, &written, nullptr);
   CONSOLE_SCREEN_BUFFER_INFO after{};
-  GetConsoleScreenBufferInfo(handle, &after);
-  const bool acts = after.dwCursorPosition.X == probeAt.X && after.dwCursorPosition.Y == probeAt.Y;
+  const bool acts = WriteConsoleW(handle, L"\x1b[0m", 4, &written, nullptr) != 0 &&
+                    GetConsoleScreenBufferInfo(handle, &after) != 0 &&
+                    after.dwCursorPosition.X == probeAt.X && after.dwCursorPosition.Y == probeAt.Y;
   if (!acts && read) {
     area = {probeAt.X, probeAt.Y, static_cast<SHORT>(probeAt.X + 3), probeAt.Y};
     WriteConsoleOutputW(handle, covered, {4, 1}, {0, 0}, &area);
@@ -323,7 +344,10 @@ void Terminal::showCells(const ConsoleCells& update) {
   CONSOLE_CURSOR_INFO cursor{};
   cursor.bVisible = update.cursorVisible ? TRUE : FALSE;
   cursor.dwSize = cursorSizeOf(update.cursorShape);
-  SetConsoleCursorInfo(handle, &cursor);
+  // A shape the console refuses still leaves a cursor where one is to show.
+  if (SetConsoleCursorInfo(handle, &cursor) == 0 && update.cursorVisible) {
+    SetConsoleCursorInfo(handle, &kVisibleCursor);
+  }
 }
 
 bool enterRawMode(int fd, std::string) {
@@ -331,22 +355,23 @@ bool enterRawMode(int fd, std::string) {
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode) == 0) return false;
   if (fd == 0) {
+    // Keys and size changes as events; Ctrl+C as a key; no line editing,
+    // no echo, no mouse selection holding the program up. A console that
+    // refuses the mode keeps its own, and has nothing to be given back.
+    if (SetConsoleMode(handle, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS) == 0) return false;
     saved.input = handle;
     saved.inputMode = mode;
     saved.inputSaved = true;
     registerUndo([handle, mode] { SetConsoleMode(handle, mode); });
-    // Keys and size changes as events; Ctrl+C as a key; no line editing,
-    // no echo, no mouse selection holding the program up.
-    SetConsoleMode(handle, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
   } else {
     saved.output = handle;
     saved.outputMode = mode;
-    GetConsoleCursorInfo(handle, &saved.cursor);
+    saved.cursor = cursorToGiveBack(handle);
     saved.outputSaved = true;
     const SavedConsole before = saved;
     registerUndo([before] {
       SetConsoleMode(before.output, before.outputMode);
-      SetConsoleCursorInfo(before.output, &before.cursor);
+      giveCursorBack(before.output, before.cursor);
     });
     const bool takesSequences =
         SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
@@ -354,8 +379,11 @@ bool enterRawMode(int fd, std::string) {
         SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     if (!takesSequences || !actsOnSequences(handle)) {
       // Processed output still rings the bell; no wrap, since cells are
-      // written whole, with the cursor placed apart.
-      SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT);
+      // written whole, with the cursor placed apart. A console that refuses
+      // even that keeps its mode: cells are written whole all the same.
+      if (SetConsoleMode(handle, ENABLE_PROCESSED_OUTPUT) == 0) {
+        SetConsoleMode(handle, mode);
+      }
       CONSOLE_SCREEN_BUFFER_INFO information{};
       if (GetConsoleScreenBufferInfo(handle, &information) == 0) return false;
       cellTarget = CellTarget{handle, information.wAttributes, saved.cursor.dwSize};
@@ -401,7 +429,8 @@ ReadStatus readKeyEvents(int fd, std::vector<KeyEvent>& events,
       events.push_back(pressed);
     }
     DWORD waiting = 0;
-    GetNumberOfConsoleInputEvents(input, &waiting);
+    // A console that cannot count its input would be waited on in a loop.
+    if (GetNumberOfConsoleInputEvents(input, &waiting) == 0) return ReadStatus::kEnd;
     if (waiting > 0) {
       INPUT_RECORD records[64];
       DWORD count = 0;
@@ -470,8 +499,9 @@ void waitForOneKey() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (GetConsoleMode(input, &mode) == 0) return;
-  // Keys one by one, unseen; Ctrl+C and the close button still end it.
-  SetConsoleMode(input, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
+  // Keys one by one, unseen; Ctrl+C and the close button still end it. A
+  // console that keeps its line mode still ends the wait with Enter.
+  const bool keysAlone = SetConsoleMode(input, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS) != 0;
   FlushConsoleInputBuffer(input);
   for (;;) {
     INPUT_RECORD record{};
@@ -486,7 +516,7 @@ void waitForOneKey() {
     }
     break;
   }
-  SetConsoleMode(input, mode);
+  if (keysAlone) SetConsoleMode(input, mode);
 }
 
 }  // namespace lbc

@@ -128,6 +128,22 @@ int failureForWindowsError(std::uint32_t code, FileCall call, bool folderMissing
   return failure;
 }
 
+std::chrono::milliseconds retryTimeFor(std::uint32_t code, bool explained) {
+  constexpr std::chrono::milliseconds kHeld{5000};
+  // Read-write and then write-only are each tried this long: under a second
+  // in all before an unwritable folder is reported.
+  constexpr std::chrono::milliseconds kBrief{200};
+  switch (code) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return kHeld;
+    case ERROR_ACCESS_DENIED:
+      return explained ? kHeld : kBrief;
+    default:
+      return std::chrono::milliseconds{0};
+  }
+}
+
 bool isWindowsDiskFault(std::uint32_t code) {
   const WindowsErrorMeaning meaning = meaningOfWindowsError(code);
   return meaning.faultNumber != 0 || isDiskFault(meaning.errnoValue);

@@ -88,6 +88,7 @@ int pollTimeout(milliseconds limit) {
 }  // namespace
 
 PtyHarness::PtyHarness(PtyOptions options) : screen_(options.rows, options.columns) {
+  screen_.setManners(options.manners);
   // A write to the stdin pipe of a program that has ended must fail, not stop
   // the tests. The child gets the default action back before it starts.
   signal(SIGPIPE, SIG_IGN);

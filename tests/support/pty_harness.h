@@ -33,6 +33,10 @@ struct PtyOptions {
   // given here.
   std::vector<std::pair<std::string, std::string>> environment;
 
+  // What the terminal does beyond libvterm (a cursor colour it tells, an
+  // XTVERSION answer, a title stack).
+  EmulatedManners manners;
+
   // Standard input: the terminal, unless one of these is set.
   std::optional<std::filesystem::path> stdinFile;
   std::optional<std::string> stdinBytes;  // through a pipe closed after the bytes

@@ -88,6 +88,9 @@ struct VtermScreen::Callbacks {
       case VTERM_PROP_ALTSCREEN:
         screen.altScreen_ = value->boolean != 0;
         break;
+      case VTERM_PROP_TITLE:
+        screen.title_ = value->string != nullptr ? value->string : "";
+        break;
       case VTERM_PROP_CURSORSHAPE:
         screen.cursorShape_ =
             value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? TerminalCursorShape::kUnderline
@@ -119,6 +122,63 @@ struct VtermScreen::Callbacks {
     }
   }
 
+  static void tell(VtermScreen& screen, const std::string& bytes) {
+    if (screen.answer_) screen.answer_(bytes);
+  }
+
+  // OSC 12 ; ? (told where it plays a cursor colour), OSC 12 ; colour, OSC 112.
+  static int osc(const char* command, std::size_t length, void* user) {
+    VtermScreen& screen = self(user);
+    const std::string_view text(command, length);
+    if (!screen.manners_.cursorColour) return 0;
+    if (text == "12;?") {
+      tell(screen, "\x1b]12;" + *screen.cursorColour_ + "\x1b\\");
+    } else if (text.starts_with("12;")) {
+      screen.cursorColour_ = std::string(text.substr(3));
+    } else if (text == "112") {
+      screen.cursorColour_ = screen.manners_.cursorColour;
+    } else {
+      return 0;
+    }
+    return 1;
+  }
+
+  // XTVERSION, the title stack and the Linux console's cursor shapes.
+  static int csi(const char* leader, const long args[], int argcount, const char*, char command,
+                 void* user) {
+    VtermScreen& screen = self(user);
+    const std::string_view lead = leader != nullptr ? leader : "";
+    const long first = argcount > 0 ? CSI_ARG(args[0]) : 0;
+    if (lead == ">" && command == 'q') {
+      if (screen.manners_.version) tell(screen, "\x1bP>|" + *screen.manners_.version + "\x1b\\");
+      return 1;
+    }
+    if (lead == "?" && command == 'c') {
+      screen.linuxCursorShape_ = static_cast<int>(first == CSI_ARG_MISSING ? 0 : first);
+      return 1;
+    }
+    if (lead.empty() && command == 't' && screen.manners_.titleStack) {
+      if (first == 22) {
+        screen.titleStack_.push_back(screen.title_);
+      } else if (first == 23 && !screen.titleStack_.empty()) {
+        screen.title_ = screen.titleStack_.back();
+        screen.titleStack_.pop_back();
+      }
+      return 1;
+    }
+    return 0;
+  }
+
+  static constexpr VTermParserCallbacks kFallbacks = {
+      nullptr,  // text
+      nullptr,  // control
+      nullptr,  // escape
+      csi,      // csi
+      osc,      // osc
+      nullptr,  // dcs
+      nullptr,  // resize
+  };
+
   static constexpr VTermScreenCallbacks kScreenCallbacks = {
       nullptr,      // damage
       nullptr,      // moverect
@@ -140,6 +200,7 @@ VtermScreen::VtermScreen(int rows, int columns) : rows_(rows), columns_(columns)
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_set_callbacks(screen_, &Callbacks::kScreenCallbacks, this);
+  vterm_screen_set_unrecognised_fallbacks(screen_, &Callbacks::kFallbacks, this);
   vterm_screen_reset(screen_, 1);
   for (int index = 0; index < 16; ++index) {
     const Rgb colour = rgbOf(kAnsiColours[static_cast<std::size_t>(index)]);
@@ -163,6 +224,11 @@ void VtermScreen::resize(int rows, int columns) {
 
 void VtermScreen::setAnswerHandler(std::function<void(std::string_view)> handler) {
   answer_ = std::move(handler);
+}
+
+void VtermScreen::setManners(EmulatedManners manners) {
+  manners_ = std::move(manners);
+  cursorColour_ = manners_.cursorColour;
 }
 
 std::string VtermScreen::keyBytes(int key) const {

@@ -1,6 +1,9 @@
 // VtermScreen: a real terminal emulator (libvterm) in memory, for tests to
 // feed the bytes a terminal would get and read back what it shows: glyphs,
-// colours, blink, the cursor's place, visibility and shape.
+// colours, blink, the cursor's place, visibility, shape and colour, the
+// window title. Beyond libvterm it can play the parts other terminals have:
+// a cursor colour it tells (OSC 12), an XTVERSION answer, a title stack,
+// the Linux console's cursor shapes (CSI ? N c).
 // Rows and columns are 1-based, as on the console.
 #pragma once
 
@@ -9,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen/screen.h"
 #include "console/terminal/renderer.h"
@@ -34,6 +38,16 @@ Rgb xtermPaletteColour(int index);
 // The squared distance of two colours' red, green and blue.
 int colourDistance(Rgb a, Rgb b);
 
+// What the emulator does beyond libvterm, as some terminals do.
+struct EmulatedManners {
+  // Its own cursor colour, as it names it in answer to OSC 12 ; ?; it then
+  // takes OSC 12 and OSC 112. nullopt: it tells none and takes neither.
+  std::optional<std::string> cursorColour;
+  // Its XTVERSION answer (CSI > 0 q); nullopt: none.
+  std::optional<std::string> version;
+  bool titleStack = false;  // CSI 22 t and CSI 23 t push and pop the title
+};
+
 class VtermScreen {
  public:
   // The emulator's palette entries 0-15 are set to the PC palette in ANSI
@@ -47,6 +61,14 @@ class VtermScreen {
   void resize(int rows, int columns);
   // Where the emulator's own answers (to status queries) go; dropped when unset.
   void setAnswerHandler(std::function<void(std::string_view)> handler);
+  void setManners(EmulatedManners manners);
+  // The cursor's colour as last set (in the words the setter used), or the
+  // emulator's own; nullopt when it plays no cursor colour.
+  const std::optional<std::string>& cursorColour() const { return cursorColour_; }
+  // The window title; empty until one is set.
+  const std::string& title() const { return title_; }
+  // The last CSI ? N c parameter (the Linux console's cursor shape); nullopt: none came.
+  std::optional<int> linuxCursorShape() const { return linuxCursorShape_; }
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }
@@ -111,6 +133,11 @@ class VtermScreen {
   int bellCount_ = 0;
   int scrolledOffRows_ = 0;
   std::function<void(std::string_view)> answer_;
+  EmulatedManners manners_;
+  std::optional<std::string> cursorColour_;
+  std::string title_;
+  std::vector<std::string> titleStack_;
+  std::optional<int> linuxCursorShape_;
   // While a key is tried out, what the emulator sends is kept here instead.
   mutable std::optional<std::string> probed_;
 };

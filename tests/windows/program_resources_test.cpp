@@ -58,8 +58,19 @@ TEST_F(ProgramResources, TheManifestAsksForTheUsersRightsWindows10AndLongPaths) 
   }
 }
 
-TEST_F(ProgramResources, TheIconIsThere) {
-  EXPECT_FALSE(resource(MAKEINTRESOURCEW(14), 1).empty());  // RT_GROUP_ICON
+// The icon in the sizes Explorer and the taskbar ask for, up to 256 pixels
+// (written as 0 in the group's entries).
+TEST_F(ProgramResources, TheIconHasEverySizeUpTo256) {
+  const std::string group = resource(MAKEINTRESOURCEW(14), 1);  // RT_GROUP_ICON
+  ASSERT_GE(group.size(), 6u);
+  const std::size_t count = static_cast<unsigned char>(group[4]);
+  ASSERT_EQ(group.size(), 6 + 14 * count);
+  std::vector<int> sizes;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int width = static_cast<unsigned char>(group[6 + 14 * i]);
+    sizes.push_back(width == 0 ? 256 : width);
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 256}));
 }
 
 TEST(ProgramVersion, IsTheProjectsVersion) {
@@ -98,6 +109,8 @@ TEST(ProgramVersion, IsTheProjectsVersion) {
   EXPECT_EQ(text(L"FileVersion"), LBC_VERSION);
   EXPECT_EQ(text(L"OriginalFilename"), "logbook-convert.exe");
   EXPECT_NE(text(L"FileDescription").find("logbook"), std::string::npos);
+  EXPECT_NE(text(L"CompanyName"), "(none)");
+  EXPECT_NE(text(L"LegalCopyright").find("Copyright"), std::string::npos);
 }
 
 // --help on Windows names a Windows way of backing up and the README.txt
@@ -115,6 +128,67 @@ TEST(ProgramHelp, IsWrittenForWindows) {
   for (const char* unix : {"~/", "cp -a", "man ", "terminal"}) {
     EXPECT_EQ(answer->text.find(unix), std::string::npos) << unix;
   }
+  // "/?" is how Windows programs are asked.
+  const char* const windowsWay[] = {"/?"};
+  const auto asked = answerCommandLine(windowsWay);
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->text, answer->text);
+  EXPECT_EQ(asked->exitStatus, 0);
+  EXPECT_FALSE(asked->toStandardError);
+}
+
+// The check's report, redirected to a file, ends its lines as Windows text
+// files do: CR LF, never a lone LF.
+TEST(ProgramCheck, AReportInAFileEndsItsLinesWithCrLf) {
+  wchar_t temporary[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, temporary), 0u);
+  const std::wstring folder = std::wstring(temporary) + L"lbc-check-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount64());
+  ASSERT_NE(CreateDirectoryW(folder.c_str(), nullptr), 0);
+  const std::wstring reportName = folder + L"\\report.txt";
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE report = CreateFileW(reportName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(report, INVALID_HANDLE_VALUE);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = report;
+  startup.hStdError = report;
+  std::wstring commandLine = std::wstring(L"\"") + programFile() + L"\" --check";
+  PROCESS_INFORMATION process{};
+  ASSERT_NE(CreateProcessW(programFile(), commandLine.data(), nullptr, nullptr, TRUE,
+                           CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &process),
+            0)
+      << GetLastError();
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(report);
+
+  std::string text;
+  HANDLE written = CreateFileW(reportName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(written, INVALID_HANDLE_VALUE) << GetLastError();
+  char bytes[4096];
+  DWORD count = 0;
+  while (ReadFile(written, bytes, sizeof bytes, &count, nullptr) != 0 && count > 0) {
+    text.append(bytes, count);
+  }
+  CloseHandle(written);
+  DeleteFileW(reportName.c_str());
+  RemoveDirectoryW(folder.c_str());
+
+  ASSERT_NE(text.find("A conversion would stop"), std::string::npos) << text;
+  int lines = 0;
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a lone LF at byte " << at;
+    ++lines;
+  }
+  EXPECT_GE(lines, 2);
+  EXPECT_EQ(text.find("\r\r"), std::string::npos);
 }
 
 }  // namespace

@@ -103,5 +103,30 @@ TEST(WindowsErrors, DiskFaultsReleaseTheFile) {
   }
 }
 
+// A refusal that a moment's hold explains is tried again for seconds; an
+// access refusal that nothing explains only briefly (read-write and then
+// write-only together under a second); any other not at all.
+TEST(WindowsErrors, HowLongARefusalIsTriedAgain) {
+  using std::chrono::milliseconds;
+  const struct {
+    DWORD code;
+    bool explained;
+    milliseconds atLeast;
+    milliseconds atMost;
+  } cases[] = {
+      {ERROR_SHARING_VIOLATION, false, milliseconds(4000), milliseconds(10000)},
+      {ERROR_LOCK_VIOLATION, false, milliseconds(4000), milliseconds(10000)},
+      {ERROR_ACCESS_DENIED, true, milliseconds(4000), milliseconds(10000)},
+      {ERROR_ACCESS_DENIED, false, milliseconds(1), milliseconds(499)},
+      {ERROR_FILE_NOT_FOUND, false, milliseconds(0), milliseconds(0)},
+      {ERROR_DISK_FULL, true, milliseconds(0), milliseconds(0)},
+  };
+  for (const auto& c : cases) {
+    const milliseconds time = retryTimeFor(c.code, c.explained);
+    EXPECT_GE(time, c.atLeast) << c.code << (c.explained ? " explained" : "");
+    EXPECT_LE(time, c.atMost) << c.code << (c.explained ? " explained" : "");
+  }
+}
+
 }  // namespace
 }  // namespace lbc

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/folder_checks.h"
 #include "support/error_of.h"
 
 namespace lbc {
@@ -104,10 +105,10 @@ TEST_F(WindowsFilesTest, AFileMadeNewNeverEmptiesAnotherName) {
 TEST_F(WindowsFilesTest, AHeldFolderRefusesASecondHold) {
   {
     SystemFile first = holdFolder(".");
-    EXPECT_TRUE(folderHeldByAnotherRun("."));
+    EXPECT_TRUE(isFolderHeldByARun("."));
     EXPECT_EQ(errorOf([] { holdFolder("."); }), kPermissionDenied);
   }
-  EXPECT_FALSE(folderHeldByAnotherRun("."));
+  EXPECT_FALSE(isFolderHeldByARun("."));
   WIN32_FIND_DATAW entry;
   HANDLE listing = FindFirstFileW(L"*", &entry);
   ASSERT_NE(listing, INVALID_HANDLE_VALUE);
@@ -272,6 +273,24 @@ TEST_F(WindowsFilesTest, TheReplacementTakesTheOldEntryInOneStep) {
   EXPECT_EQ(logbook, scratch);
 }
 
+// The old logbook held open by another program at the replacement (as the
+// logbook program left running holds it): the move is refused as access
+// denied, found out as the file shared with another program, tried again
+// for a while, and reported as "Permission denied"; let go, it goes through.
+TEST_F(WindowsFilesTest, ALogbookHeldOpenElsewhereAtTheReplacementIsPermissionDenied) {
+  writeBytes(L"LOGBOOK.DAT", "old");
+  writeBytes(L"TEMP.DAT", "new");
+  HANDLE held =
+      CreateFileW(L"LOGBOOK.DAT", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(errorOf([] { replaceFile("TEMP.DAT", "LOGBOOK.DAT"); }), kPermissionDenied);
+  CloseHandle(held);
+  EXPECT_EQ(readBytes(L"LOGBOOK.DAT"), "old");
+  replaceFile("TEMP.DAT", "LOGBOOK.DAT");
+  EXPECT_EQ(readBytes(L"LOGBOOK.DAT"), "new");
+}
+
 // The current folder made ever deeper, through \\?\ names, until its own
 // name is longer than MAX_PATH; made the current one, then taken away.
 class LongFolder {
@@ -348,6 +367,13 @@ TEST_F(WindowsFilesTest, AFolderLongerThanMaxPathIsLikeAnyOther) {
   EXPECT_EQ(errorOf([] { openFile("CUSTOM.LOG", OpenMode::kReadExisting); }), kFileNotFound);
   EXPECT_EQ(errorOf([] { openFile("missing/CUSTOM.LOG", OpenMode::kReadExisting); }),
             kPathNotFound);
+  // The check looks at the folder by the same long names.
+  EXPECT_TRUE(lookAtSpace(".").known);
+  EXPECT_EQ(failureToChangeFolder("."), 0);
+  const EntryLook look = lookAtEntry("LOGBOOK.DAT");
+  EXPECT_EQ(look.kind, EntryKind::kRegular);
+  EXPECT_EQ(look.length, 5u);
+  EXPECT_FALSE(look.readOnly);
   removeFile("LOGBOOK.DAT");
   removeFile("velm.cfg");
 }
