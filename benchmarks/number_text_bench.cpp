@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "console/numbers/number_text.h"
+#include "core/number_text.h"
 
 namespace {
 

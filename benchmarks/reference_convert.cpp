@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "console/numbers/number_text.h"
+#include "core/number_text.h"
 
 namespace {
 

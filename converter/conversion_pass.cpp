@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/numbers/number_text.h"
 #include "converter/converter.h"
 #include "converter/progress_title.h"
+#include "core/number_text.h"
 #include "datafiles/logbook_folder.h"
 #include "datafiles/screen_image.h"
 #include "datafiles/text_output_file.h"

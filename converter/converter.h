@@ -26,6 +26,11 @@ void showClosingScreen(TextConsole& console);
 // The conversion pass, from the form to the closing summary line.
 void runConversionPass(TextConsole& console, const RowLabels& labels);
 
+// Puts the screen image `name` on the screen from its offset on; a file
+// shorter than its header says stops the program once the bytes read are
+// shown ("Bad file mode").
+void loadScreenImage(Screen& screen, std::string_view name, CallSite site = CallSite::current());
+
 // -- the record display -----------------------------------------------------
 
 // Where an item goes: it is written at its stored row and one column to the

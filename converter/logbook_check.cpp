@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "console/numbers/number_text.h"
 #include "console/screen/pc_charset.h"
 #include "converter/converter.h"
+#include "core/number_text.h"
 #include "datafiles/folder_rules.h"
 #include "datafiles/logbook_folder.h"
 #include "datafiles/screen_image.h"

@@ -3,8 +3,8 @@
 // user can follow the records going by.
 #include <compare>
 
-#include "console/numbers/number_text.h"
 #include "converter/converter.h"
+#include "core/number_text.h"
 
 namespace lbc {
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string_view>
 
-#include "console/screen/text.h"
 #include "core/failure.h"
+#include "core/text.h"
 #include "datafiles/file_handle.h"
 
 namespace lbc {

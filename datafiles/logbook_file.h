@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen/text.h"
 #include "core/failure.h"
+#include "core/text.h"
 #include "datafiles/file_handle.h"
 
 namespace lbc {

@@ -1,7 +1,8 @@
-// Loading a screen image: the data go to the screen model byte by byte, so an
-// odd offset puts the first byte into an attribute.
+// Reading a screen image: the data are given as video memory holds them, so
+// an odd offset puts the first byte into an attribute.
 #include "datafiles/screen_image.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <vector>
@@ -24,7 +25,7 @@ std::uint16_t wordAt(const std::array<std::uint8_t, kScreenImageHeaderSize>& hea
 
 }  // namespace
 
-void loadScreenImage(Screen& screen, std::string_view name, CallSite site) {
+ScreenImage readScreenImage(std::string_view name, CallSite site) {
   // Open only for the length of this call, so it needs no place on the list
   // of open files: every way out of here releases it.
   SystemFile file = openFile(name, OpenMode::kReadThroughLinks, site);
@@ -36,20 +37,26 @@ void loadScreenImage(Screen& screen, std::string_view name, CallSite site) {
   const std::uint16_t offset = wordAt(header, 3);
   const std::uint16_t length = wordAt(header, 5);
 
-  std::vector<std::uint8_t> data;
+  ScreenImage image;
+  image.offset = offset;
   try {
-    data.resize(length);
+    image.bytes.resize(length);
   } catch (const std::bad_alloc&) {
     giveUp(file, kOutOfMemory, site);
   }
-  const TransferOutcome dataRead = file.tryReadNext(data);
-  if (segment == kColourTextSegment) {
-    for (std::size_t i = 0; i < dataRead.count && offset + i < kVideoBytes; ++i) {
-      screen.setVideoByte(static_cast<int>(offset + i), data[i]);
-    }
+  const TransferOutcome dataRead = file.tryReadNext(image.bytes);
+  const bool whole = !dataRead.refused && dataRead.count == image.bytes.size();
+  const std::size_t onScreen = segment != kColourTextSegment || offset >= kColourTextScreenBytes
+                                   ? 0
+                                   : std::min(dataRead.count, kColourTextScreenBytes - offset);
+  image.bytes.resize(onScreen);
+  if (!whole) {
+    file.releaseQuietly();
+    image.failure = kBadFileMode;
+    return image;
   }
-  if (dataRead.refused || dataRead.count < data.size()) giveUp(file, kBadFileMode, site);
   file.close(site);
+  return image;
 }
 
 }  // namespace lbc

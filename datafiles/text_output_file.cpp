@@ -6,7 +6,7 @@
 #include <array>
 #include <new>
 
-#include "console/numbers/number_text.h"
+#include "core/number_text.h"
 #include "core/open_files.h"
 #include "datafiles/open_data_file.h"
 #include "platform/files.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "console/numbers/number_text.h"
+#include "core/number_text.h"
 #include "fuzz_support.h"
 
 namespace {

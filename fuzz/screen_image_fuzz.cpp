@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "console/screen/screen.h"
+#include "converter/converter.h"
 #include "core/open_files.h"
 #include "datafiles/screen_image.h"
 #include "fuzz_support.h"

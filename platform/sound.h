@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "core/speaker_timer.h"
+#include "platform/speaker_timer.h"
 
 namespace lbc {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/numbers/number_text.h"
+#include "core/number_text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LBC_NUMBER_TEXT_SANITIZED 1

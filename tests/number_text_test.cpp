@@ -1,7 +1,7 @@
 // Number text by tables: the free format, the pictures, the decimal expansion
 // and its rounding, the reading of numbers, and the roundings of reals.
 // In expected texts "_" stands for one blank.
-#include "console/numbers/number_text.h"
+#include "core/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/converter.h"
 #include "platform/files.h"
 #include "support/screen_text.h"
 #include "support/temp_folder_test.h"

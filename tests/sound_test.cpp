@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/sound_setting.h"
-#include "core/square_wave.h"
 #include "platform/posix/alsa_speaker.h"
+#include "platform/sound_setting.h"
+#include "platform/square_wave.h"
 #include "support/logbook_records.h"
 #include "support/program_run.h"
 

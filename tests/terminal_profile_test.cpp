@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/keyboard/key_decoder.h"
-#include "core/locale_name.h"
+#include "platform/locale_name.h"
 #include "platform/terminal.h"
 #include "platform/terminfo.h"
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "console/keyboard/keys.h"
-#include "console/screen/text.h"
 #include "console/screen/text_console.h"
 #include "core/failure.h"
+#include "core/text.h"
 
 namespace lbc {
 

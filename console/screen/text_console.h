@@ -10,8 +10,8 @@
 
 #include "console/screen/display.h"
 #include "console/screen/screen.h"
-#include "console/screen/text.h"
 #include "core/failure.h"
+#include "core/text.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <thread>
 
-#include "core/square_wave.h"
+#include "platform/square_wave.h"
 
 namespace lbc {
 namespace {

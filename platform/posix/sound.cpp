@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "core/sound_setting.h"
 #include "platform/posix/alsa_speaker.h"
+#include "platform/sound_setting.h"
 
 namespace lbc {
 namespace {

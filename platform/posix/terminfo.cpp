@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/locale_name.h"
+#include "platform/locale_name.h"
 
 namespace lbc {
 namespace {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <thread>
 
-#include "core/sound_setting.h"
-#include "core/square_wave.h"
+#include "platform/sound_setting.h"
+#include "platform/square_wave.h"
 
 namespace lbc {
 namespace {

@@ -1,5 +1,5 @@
 // The one reading of LOGBOOK_CONVERT_SOUND, shared by both systems.
-#include "core/sound_setting.h"
+#include "platform/sound_setting.h"
 
 #include <algorithm>
 #include <array>

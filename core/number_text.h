@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen/text.h"
 #include "core/failure.h"
+#include "core/text.h"
 
 namespace lbc {
 

@@ -1,7 +1,7 @@
 // Number text: the decimal expansion, the free format, the pictures, and the
 // roundings of reals to singles and whole numbers. parseNumber lives in
 // number_text_parse.cpp.
-#include "console/numbers/number_text.h"
+#include "core/number_text.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "console/numbers/number_text.h"
+#include "core/number_text.h"
 
 namespace lbc {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/screen/text.h"
+#include "core/text.h"
 
 namespace lbc {
 

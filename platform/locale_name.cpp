@@ -1,5 +1,5 @@
 // A locale's name to its character set.
-#include "core/locale_name.h"
+#include "platform/locale_name.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
-#include "core/square_wave.h"
+#include "platform/square_wave.h"
 
 #include <cmath>
 
-#include "core/speaker_timer.h"
+#include "platform/speaker_timer.h"
 
 namespace lbc {
 namespace {
