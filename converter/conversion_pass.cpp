@@ -152,7 +152,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
     console.presentIfStale();
     progress.settingUp(static_cast<float>(slot), recordCapacity);
   });
-  scratch.closeForReopening();  // synced once, when the scan has written it
+  folder.closeScratchForReopening(scratch);  // synced once, when the scan has written it
   console.moveCursor(23, 27);
   console.writeText(repeatChar(45, 32));
 

@@ -67,6 +67,6 @@ LiveRecordVerdict judgeLiveRecord(const LogbookFile& oldLogbook);
 // plain report to `report`; the exit status, 0 when a conversion would
 // succeed and 1 when it would stop.
 // `request` names the capacity to judge, as typed at the prompt.
-int runCheck(ByteSink& report, const StepTrial& trial, const CheckRequest& request);
+int runCheck(ByteSink& report, const CheckRequest& request);
 
 }  // namespace lbc

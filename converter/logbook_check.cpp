@@ -142,8 +142,7 @@ struct Stop {
 
 class Check {
  public:
-  Check(ByteSink& report, const StepTrial& trial, const CheckRequest& request)
-      : report_(report), trial_(trial), request_(request) {}
+  Check(ByteSink& report, const CheckRequest& request) : report_(report), request_(request) {}
 
   int run() {
     line("logbook-convert --check: what a conversion in this folder would do.");
@@ -192,12 +191,12 @@ class Check {
     return first;
   }
   std::string message(int errorNumber) const {
-    return "\"" + std::string(trial_.messageOf(errorNumber)) + "\"";
+    return "\"" + std::string(errorMessage(errorNumber)) + "\"";
   }
   // Runs a read; a failure leaves no file of it open.
   int attempt(const std::function<void()>& step) {
-    const int failure = trial_.failureOf(step);
-    if (failure != 0) trial_.failureOf([] { closeAllFiles(); });
+    const int failure = failureOf(step);
+    if (failure != 0) failureOf([] { closeAllFiles(); });
     return failure;
   }
 
@@ -391,8 +390,7 @@ class Check {
       typed = quoted(*request_.capacity);
       const NumberReading reading = readNumber(*request_.capacity);
       int failure = reading.failure;
-      if (failure == 0)
-        failure = trial_.failureOf([&] { capacity = narrowToSingle(reading.value); });
+      if (failure == 0) failure = failureOf([&] { capacity = narrowToSingle(reading.value); });
       if (failure != 0) {
         stopsAt(RunStep::kCapacity,
                 "the capacity " + typed + " stops the program at the prompt: " + message(failure));
@@ -615,7 +613,6 @@ class Check {
   }
 
   ByteSink& report_;
-  const StepTrial& trial_;
   const CheckRequest& request_;
   std::vector<Stop> stops_;
   std::optional<RowLabels> labels_;
@@ -639,8 +636,6 @@ class Check {
 
 }  // namespace
 
-int runCheck(ByteSink& report, const StepTrial& trial, const CheckRequest& request) {
-  return Check(report, trial, request).run();
-}
+int runCheck(ByteSink& report, const CheckRequest& request) { return Check(report, request).run(); }
 
 }  // namespace lbc

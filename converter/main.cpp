@@ -15,9 +15,8 @@ int main(int argc, char** argv) {
     return std::fflush(stream) == 0 ? answer->exitStatus : 1;
   }
   if (const auto request = lbc::checkRequestOf(arguments)) {
-    return lbc::runCheckProgram([&request](lbc::ByteSink& report, const lbc::StepTrial& trial) {
-      return lbc::runCheck(report, trial, *request);
-    });
+    return lbc::runCheckProgram(
+        [&request](lbc::ByteSink& report) { return lbc::runCheck(report, *request); });
   }
   return lbc::runProgram(lbc::runConverter);
 }

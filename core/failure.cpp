@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 namespace lbc {
@@ -92,6 +93,17 @@ const char* ProgramStop::what() const noexcept {
 
 void raiseFatalError(int errorNumber, CallSite site) {
   throw ProgramStop(ProgramStop::Kind::kFailure, errorNumber, site);
+}
+
+int failureOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const ProgramStop& stop) {
+    return stop.kind() == ProgramStop::Kind::kFailure ? stop.errorNumber() : 0;
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  }
+  return 0;
 }
 
 void stopOnBreak(CallSite site) { throw ProgramStop(ProgramStop::Kind::kBreak, 0, site); }

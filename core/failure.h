@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -83,6 +84,12 @@ class ProgramStop : public std::exception {
 };
 
 [[noreturn]] void raiseFatalError(int errorNumber, CallSite site = CallSite::current());
+
+// The error number `step` stops the program with; 0 when it runs through or
+// ends the program normally. Besides the program frame, this is the one
+// place a stop is caught: the read-only check foretells the failures of a
+// conversion with it instead of stopping at them.
+int failureOf(const std::function<void()>& step);
 [[noreturn]] void stopOnBreak(CallSite site = CallSite::current());
 [[noreturn]] void endProgram(CallSite site = CallSite::current());
 

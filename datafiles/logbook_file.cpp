@@ -64,22 +64,8 @@ const RecordField& fieldAt(int k, CallSite site) {
   return kRecordLayout[static_cast<std::size_t>(k - 1)];
 }
 
-// The files closed for reopening and not opened again yet: the close of
-// their next opening syncs them.
-std::vector<FileIdentity>& filesOwedASync() {
-  static std::vector<FileIdentity> owed;
-  return owed;
-}
-
 LogbookFile openAs(std::string_view name, OpenMode mode, CallSite site) {
-  const auto state = openDataFile<LogbookFile::State>(name, mode, site, name);
-  std::vector<FileIdentity>& owed = filesOwedASync();
-  const auto found = std::find(owed.begin(), owed.end(), state->file.identity());
-  if (found != owed.end()) {
-    owed.erase(found);
-    state->syncAtClose = true;
-  }
-  return LogbookFile(state);
+  return LogbookFile(openDataFile<LogbookFile::State>(name, mode, site, name));
 }
 
 }  // namespace
@@ -188,12 +174,15 @@ std::string_view LogbookFile::fieldInPlace(int k, CallSite site) const {
           static_cast<std::size_t>(field.width)};
 }
 
-void LogbookFile::closeForReopening(CallSite site) {
+bool LogbookFile::closeForReopening(CallSite site) {
   State& state = openAs<State>(site);
-  if (state.syncAtClose) filesOwedASync().push_back(state.file.identity());
+  const bool written = state.syncAtClose;
   state.syncAtClose = false;
   close(site);
+  return written;
 }
+
+void LogbookFile::syncWhenClosed(CallSite site) { openAs<State>(site).syncAtClose = true; }
 
 void LogbookFile::setField(int k, std::string_view text, CallSite site) {
   State& state = openAs<State>(site);

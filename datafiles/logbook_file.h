@@ -128,9 +128,12 @@ class LogbookFile : public FileHandle {
                        CallSite site = CallSite::current());
 
   // Closes a file that is to be opened again and written on: it is not put
-  // on stable storage now, and the close of its next opening syncs it
-  // whether or not that opening writes.
-  void closeForReopening(CallSite site = CallSite::current());
+  // on stable storage now. Tells whether it was written, so that it owes a
+  // sync, which whoever opens it again asks of that opening.
+  bool closeForReopening(CallSite site = CallSite::current());
+  // Puts the file on stable storage when it is closed, whether or not this
+  // opening writes it.
+  void syncWhenClosed(CallSite site = CallSite::current());
 };
 
 // Opens the file for reading and writing (write-only or read-only when that

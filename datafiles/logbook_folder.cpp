@@ -25,6 +25,7 @@ struct LogbookFolder::State {
   std::optional<FileStamp> watched;
   std::optional<std::uint64_t> watchedDigest;
   bool capacityFileWritten = false;
+  bool scratchOwesASync = false;  // closed for reopening after it was written
 };
 
 namespace {
@@ -157,8 +158,15 @@ LogbookFile LogbookFolder::createScratchFile(const LogbookFile& oldLogbook, Call
   return createLogbookFile(state.scratch, site);
 }
 
+void LogbookFolder::closeScratchForReopening(LogbookFile& scratch, CallSite site) {
+  state_->scratchOwesASync = scratch.closeForReopening(site) || state_->scratchOwesASync;
+}
+
 LogbookFile LogbookFolder::reopenScratchFile(CallSite site) {
-  return openLogbookFile(state_->scratch, site);
+  LogbookFile scratch = openLogbookFile(state_->scratch, site);
+  if (state_->scratchOwesASync) scratch.syncWhenClosed(site);
+  state_->scratchOwesASync = false;
+  return scratch;
 }
 
 TextOutputFile LogbookFolder::openCapacityFile(CallSite site) {

@@ -69,7 +69,10 @@ class LogbookFolder {
   // the disk kept only half of), that name alone is taken off, so the
   // logbook is never emptied.
   LogbookFile createScratchFile(const LogbookFile& oldLogbook, CallSite site = CallSite::current());
-  // The scratch file opened again for the scan.
+  // Closes the pre-filled scratch file without putting it on stable storage
+  // yet, and opens it again for the scan: the sync it owes is made once,
+  // when the scan's opening is closed, whether or not the scan writes.
+  void closeScratchForReopening(LogbookFile& scratch, CallSite site = CallSite::current());
   LogbookFile reopenScratchFile(CallSite site = CallSite::current());
 
   // The capacity file, written under its scratch name; it takes the place of

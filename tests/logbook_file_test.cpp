@@ -435,24 +435,28 @@ TEST_F(LogbookFileTest, AWrittenFileIsSyncedWhenClosedAndAReadOneIsNot) {
   EXPECT_EQ(errorOf([&] { written.close(); }), 0);  // closing a closed file does nothing
 }
 
-// A file closed to be opened again is synced only by the close of its next
-// opening, and then even if that opening writes nothing.
-TEST_F(LogbookFileTest, AFileClosedForReopeningIsSyncedByItsNextClose) {
+// A file closed to be opened again is not synced then; it tells that it owes
+// a sync, which the opening asked for makes at its close even if it writes
+// nothing.
+TEST_F(LogbookFileTest, AFileClosedForReopeningOwesItsSyncToItsNextOpening) {
   LogbookFile file = createLogbookFile("temp.DAT");
   file.writeRecord(1);
   failNextSystemCall(SystemCall::kSync, EIO);
-  EXPECT_EQ(errorOf([&] { file.closeForReopening(); }), 0);
+  bool owed = false;
+  EXPECT_EQ(errorOf([&] { owed = file.closeForReopening(); }), 0);
+  EXPECT_TRUE(owed);
   clearSystemFaults();
 
   file = openLogbookFile("TEMP.DAT");
+  file.syncWhenClosed();
   file.readRecord(1);
   failNextSystemCall(SystemCall::kSync, EIO);
   EXPECT_EQ(errorOf([&] { file.close(); }), kDeviceIoError);
   clearSystemFaults();
 
-  file = openLogbookFile("temp.DAT");  // the sync owed was made
+  file = openLogbookFile("temp.DAT");  // read only: nothing owed
   failNextSystemCall(SystemCall::kSync, EIO);
-  EXPECT_EQ(errorOf([&] { file.close(); }), 0);
+  EXPECT_FALSE(file.closeForReopening());
   clearSystemFaults();
 }
 

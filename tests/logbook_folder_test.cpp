@@ -47,7 +47,7 @@ int convert(const std::function<void()>& meddle = {}, Stage stage = Stage::kAtKe
     LogbookFile oldLogbook = folder.openOldLogbook();
     LogbookFile scratch = folder.createScratchFile(oldLogbook);
     scratch.writeEmptySlots(1, 3);
-    scratch.closeForReopening();
+    folder.closeScratchForReopening(scratch);
     TextOutputFile capacity = folder.openCapacityFile();
     capacity.writeNumberLine(3);
     capacity.close();
@@ -93,6 +93,25 @@ TEST_F(LogbookFolderTest, TheFolderIsSyncedBeforeEachRename) {
     EXPECT_EQ(readBytes("VELM.CFG") != " 9 \r\n", c.capacityFileReplaced);
     for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
   }
+}
+
+// The pre-filled scratch file is synced once, when the scan's opening of it
+// is closed, whether or not the scan wrote: the folder holds that it is owed.
+TEST_F(LogbookFolderTest, TheScratchFileIsSyncedOnceWhenTheScanIsDone) {
+  writeBytes("LOGBOOK.DAT", "");
+  LogbookFolder folder;
+  folder.watchLogbook();
+  LogbookFile oldLogbook = folder.openOldLogbook();
+  LogbookFile scratch = folder.createScratchFile(oldLogbook);
+  scratch.writeEmptySlots(1, 3);
+  failNextSystemCall(SystemCall::kSync, EIO);
+  folder.closeScratchForReopening(scratch);
+  clearSystemFaults();
+  scratch = folder.reopenScratchFile();
+  failNextSystemCall(SystemCall::kSync, EIO);
+  EXPECT_EQ(errorOf([&] { scratch.close(); }), kDeviceIoError);
+  clearSystemFaults();
+  oldLogbook.close();
 }
 
 // A logbook that changed beside the program since it was read is kept as it

@@ -413,21 +413,6 @@ class TextLinesSink final : public ByteSink {
   [[maybe_unused]] bool lastWasCarriageReturn_ = false;
 };
 
-class FrameTrial final : public StepTrial {
- public:
-  int failureOf(const std::function<void()>& step) const override {
-    try {
-      step();
-    } catch (const ProgramStop& stop) {
-      return stop.kind() == ProgramStop::Kind::kFailure ? stop.errorNumber() : 0;
-    } catch (const std::bad_alloc&) {
-      return kOutOfMemory;
-    }
-    return 0;
-  }
-  std::string_view messageOf(int errorNumber) const override { return errorMessage(errorNumber); }
-};
-
 }  // namespace
 
 std::optional<int> settleStandardStreams() {
@@ -442,11 +427,10 @@ std::optional<int> settleStandardStreams() {
 int runCheckProgram(const CheckBody& body) {
   FdByteSink output(kStandardOutput);
   TextLinesSink report(output);
-  const FrameTrial trial;
   int status = kStartupFailureStatus;
   // What the report cannot write (its reader has gone) ends it.
-  if (trial.failureOf([&] { status = body(report, trial); }) != 0) status = kStartupFailureStatus;
-  trial.failureOf([] {
+  if (failureOf([&] { status = body(report); }) != 0) status = kStartupFailureStatus;
+  failureOf([] {
     while (anyOpenFile()) closeFirstOpenFile(CallSite::current());
   });
   return status;

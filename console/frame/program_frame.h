@@ -25,18 +25,7 @@ inline constexpr int kClosedOutputStatus = 3;
 // Runs `body` inside the frame and returns the process exit status.
 int runProgram(ProgramBody body);
 
-// The frame's catch, lent to the read-only check, which foretells the
-// failures of a conversion instead of stopping at them.
-class StepTrial {
- public:
-  virtual ~StepTrial() = default;
-  // The error number `step` stops the program with; 0 when it runs through.
-  virtual int failureOf(const std::function<void()>& step) const = 0;
-  // The failure report's message for an error number.
-  virtual std::string_view messageOf(int errorNumber) const = 0;
-};
-
-using CheckBody = std::function<int(ByteSink& report, const StepTrial& trial)>;
+using CheckBody = std::function<int(ByteSink& report)>;
 
 // Runs the read-only check: no terminal is opened or put in another mode,
 // the report goes to standard output as plain lines, every file opened is
