@@ -24,6 +24,7 @@
 
 #include "platform/restore.h"
 #include "platform/signals.h"
+#include "platform/windows/console_cursor.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/wide_text.h"
 
@@ -66,26 +67,6 @@ struct SavedConsole {
   bool outputSaved = false;
 };
 SavedConsole saved;
-
-// A console's cursor as Windows starts it: visible, a quarter of the cell.
-constexpr CONSOLE_CURSOR_INFO kVisibleCursor{25, TRUE};
-
-// The console's cursor as it is, to be given back; a visible one where the
-// console does not tell (or tells a size it would refuse), so that what is
-// given back never hides it.
-CONSOLE_CURSOR_INFO cursorToGiveBack(HANDLE handle) {
-  CONSOLE_CURSOR_INFO cursor{};
-  if (GetConsoleCursorInfo(handle, &cursor) == 0 || cursor.dwSize < 1 || cursor.dwSize > 100) {
-    return kVisibleCursor;
-  }
-  return cursor;
-}
-
-// Gives the cursor back; where the console refuses it as it was, a visible
-// one, so the pilot is never left without a cursor.
-void giveCursorBack(HANDLE handle, const CONSOLE_CURSOR_INFO& cursor) noexcept {
-  if (SetConsoleCursorInfo(handle, &cursor) == 0) SetConsoleCursorInfo(handle, &kVisibleCursor);
-}
 
 void putConsoleBack() noexcept {
   if (saved.outputSaved) {
