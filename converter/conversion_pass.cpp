@@ -167,8 +167,8 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   float convertedCount = 1;
   progress.scanned(0);
   LiveRecordCopy copy;
-  copy.isShown = [&] {
-    const std::string_view item6 = skipRuleItem(oldLogbook);
+  copy.isShown = [](std::string_view record) {
+    const std::string_view item6 = skipRuleItemOf(record);
     return !readsAsZeroAtSight(item6) && isShownRecord(item6);
   };
   copy.show = [&](std::int32_t slot) {

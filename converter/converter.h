@@ -44,6 +44,8 @@ DisplayItems loadDisplayItems(const LogbookFile& oldLogbook);
 // Item 6 of the record in the old logbook's buffer, where it lies: all that
 // the skip rule reads.
 std::string_view skipRuleItem(const LogbookFile& oldLogbook);
+// The same of a whole record's 190 bytes.
+std::string_view skipRuleItemOf(std::string_view record);
 // Whether showRecord draws a record of this item 6: unless it reads as zero.
 bool isShownRecord(std::string_view item6);
 // Draws the record with its count and pauses, unless its item 6 reads as zero.

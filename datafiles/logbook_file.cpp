@@ -116,23 +116,15 @@ void LogbookFile::writeRecord(std::int32_t n, CallSite site) {
 
 namespace {
 
-// `record` (one whole record) gathered as record n of `to`, its first byte
-// replaced by `typeCode`: staged and taken in one copy, or where the blocks
-// stage nothing (a file open for reading only, a record that does not follow
-// what is gathered) written from a copy.
+// `record` (one whole record) gathered as record n of `to` from a copy, its
+// first byte replaced by `typeCode`.
 void writeCopyOf(LogbookFile::State& to, std::int32_t n, const std::uint8_t* record, char typeCode,
                  CallSite site) {
   const std::int64_t offset = recordOffset(n, site);
-  const auto code = static_cast<std::uint8_t>(typeCode);
-  const std::span<const std::uint8_t> whole(record, kRecordLength);
   to.syncAtClose = true;
-  if (to.blocks.stage(offset, whole, code) == 1) {
-    if (!to.blocks.take(site)) to.diskFull(site);
-    return;
-  }
   std::array<std::uint8_t, kRecordLength> copy;
   std::memcpy(copy.data(), record, copy.size());
-  copy[0] = code;
+  copy[0] = static_cast<std::uint8_t>(typeCode);
   if (!to.blocks.write(offset, copy, site)) to.diskFull(site);
 }
 
@@ -266,56 +258,80 @@ void LogbookFile::copyLiveRecords(LogbookFile& target, char typeCode, const Live
     if (hooks.copied && reported != copied) hooks.copied(copied);
     reported = copied;
   };
-  std::span<const std::uint8_t> held;  // from the slot on, as the read-ahead block holds it
-  for (std::int32_t slot = 1;; ++slot) {
-    if (slot > kLastRecordNumber) {
-      report();
-      requireNoSlotPastTheLast(*this, site);
-      return;
-    }
-    if (hooks.nowAndThen && slot % kSlotsBetweenCalls == 1) hooks.nowAndThen();
-    if (held.size() < kRecordSize) {
-      held = from.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
-    }
-    if (held.size() >= kRecordSize) {
-      from.record = held.data();
-    } else {
-      // The end of the file: a partial last slot reads as if padded with zero
-      // bytes, as a read of it fills the buffer.
-      from.buffer.fill(0);
-      std::memcpy(from.buffer.data(), held.data(), held.size());
-      from.record = from.buffer.data();
-      if (held.empty()) break;
-    }
-    const std::span<const std::uint8_t> after = held.subspan(std::min(held.size(), kRecordSize));
-    held = after;
-    if (from.record[0] == kEmptySlotCode) break;
-    if (from.record[0] == kDeletedSlotCode) continue;
-
-    if (hooks.isShown && hooks.isShown()) {
-      report();
-      if (hooks.show) hooks.show(copied + 1);
-    }
-    if (to.blocks.staged() == 0) {
-      // This record and the live ones after it in the block, in one copy.
-      std::size_t run = 1;
-      while (run <= after.size() / kRecordSize) {
-        const std::uint8_t next = after[(run - 1) * kRecordSize];
-        if (next == kEmptySlotCode || next == kDeletedSlotCode) break;
-        ++run;
+  std::uint8_t firstByte = 0;  // of the last slot read, as it was read
+  // However the scan ends, the target no longer depends on the read-ahead
+  // block, the block (whose type codes were set for the target) is read
+  // again before anything else reads it, and the buffer holds the last slot
+  // as it was read.
+  const auto letGoOfTheBlock = [&]() noexcept {
+    to.blocks.keepOthersHere();
+    if (from.record != from.buffer.data()) from.ownBuffer()[0] = firstByte;
+    from.blocks.dropReadAhead();
+  };
+  try {
+    std::span<std::uint8_t> held;  // from the slot on, as the read-ahead block holds it
+    bool reachedTheLast = false;
+    for (std::int32_t slot = 1;; ++slot) {
+      if (slot > kLastRecordNumber) {
+        reachedTheLast = true;
+        break;
       }
-      to.syncAtClose = true;
-      to.blocks.stage(recordOffset(copied + 1, site), {from.record, run * kRecordSize}, code);
+      if (hooks.nowAndThen && slot % kSlotsBetweenCalls == 1) hooks.nowAndThen();
+      if (held.size() < kRecordSize) {
+        // What the target holds of the block goes out before it is read again.
+        if (to.blocks.holdsOthers() && !to.blocks.flush(site)) to.diskFull(site);
+        held = from.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
+      }
+      const bool whole = held.size() >= kRecordSize;
+      if (whole) {
+        from.record = held.data();
+      } else {
+        // The end of the file: a partial last slot reads as if padded with
+        // zero bytes, as a read of it fills the buffer.
+        from.buffer.fill(0);
+        std::memcpy(from.buffer.data(), held.data(), held.size());
+        from.record = from.buffer.data();
+        if (held.empty()) break;
+      }
+      const std::span<std::uint8_t> slotBytes = held.first(std::min(held.size(), kRecordSize));
+      held = held.subspan(slotBytes.size());
+      firstByte = from.record[0];
+      if (firstByte == kEmptySlotCode) break;
+      if (firstByte == kDeletedSlotCode) continue;
+
+      if (hooks.isShown &&
+          hooks.isShown({reinterpret_cast<const char*>(from.record), kRecordSize})) {
+        report();
+        if (hooks.show) hooks.show(copied + 1);
+      }
+      if (to.blocks.staged() == 0 && whole) {
+        // This record and the live ones after it in the block, where they lie.
+        std::size_t run = 1;
+        while (run <= held.size() / kRecordSize) {
+          const std::uint8_t next = held[(run - 1) * kRecordSize];
+          if (next == kEmptySlotCode || next == kDeletedSlotCode) break;
+          ++run;
+        }
+        to.syncAtClose = true;
+        to.blocks.stage(recordOffset(copied + 1, site), {slotBytes.data(), run * kRecordSize},
+                        code);
+      }
+      if (to.blocks.staged() > 0) {
+        if (!to.blocks.take(site)) to.diskFull(site);
+      } else {
+        writeCopyOf(to, copied + 1, from.record, typeCode, site);
+      }
+      copied += 1;
+      if (to.blocks.staged() == 0) report();
     }
-    if (to.blocks.staged() > 0) {
-      if (!to.blocks.take(site)) to.diskFull(site);
-    } else {
-      writeCopyOf(to, copied + 1, from.record, typeCode, site);
-    }
-    copied += 1;
-    if (to.blocks.staged() == 0) report();
+    report();
+    if (reachedTheLast) requireNoSlotPastTheLast(*this, site);
+    if (to.blocks.holdsOthers() && !to.blocks.flush(site)) to.diskFull(site);
+  } catch (...) {
+    letGoOfTheBlock();
+    throw;
   }
-  report();
+  letGoOfTheBlock();
 }
 
 void closeAllFiles(CallSite site) {

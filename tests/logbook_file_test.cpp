@@ -179,7 +179,8 @@ TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
     LiveRecordCopy copy;
     // The serial after "flight " in the record's second and third fields.
     const auto serialInBuffer = [&old] { return std::atoi(wholeBuffer(old).substr(8).c_str()); };
-    copy.isShown = [&] {
+    copy.isShown = [&](std::string_view record) {
+      EXPECT_TRUE(record == wholeBuffer(old));
       return std::find(c.shown.begin(), c.shown.end(), serialInBuffer()) != c.shown.end();
     };
     copy.show = [&](std::int32_t slot) {
@@ -194,6 +195,13 @@ TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
       lastCopied = copied;
     };
     old.copyLiveRecords(target, 'F', copy);
+    // The type codes set for the target are not what the old file reads.
+    std::string reread;
+    for (std::int32_t n = 1; reread.size() < c.old.size(); ++n) {
+      old.readRecord(n);
+      reread += wholeBuffer(old);
+    }
+    EXPECT_TRUE(reread.substr(0, c.old.size()) == c.old);
     target.close();
     old.close();
     EXPECT_TRUE(readBytes("temp.DAT") == expected);
@@ -215,7 +223,7 @@ TEST_F(LogbookFileTest, TheScanLeavesNoRecordPastOneThatStoppedIt) {
     LogbookFile target = createLogbookFile("temp.DAT");
     int tested = 0;
     LiveRecordCopy copy;
-    copy.isShown = [&] {
+    copy.isShown = [&](std::string_view) {
       if (++tested == stop) raiseFatalError(kOverflow);
       return false;
     };
