@@ -230,17 +230,20 @@ std::int32_t LogbookFile::countLiveRecords(const std::function<void()>& nowAndTh
   State& state = openAs<State>(site);
   if (!state.blocks.flush(site)) state.diskFull(site);
   std::int32_t live = 0;
-  std::span<const std::uint8_t> held;  // from the slot on, as the read-ahead block holds it
-  for (std::int32_t slot = 1; slot <= kLastRecordNumber; ++slot) {
+  for (std::int32_t slot = 1; slot <= kLastRecordNumber;) {
     if (nowAndThen && slot % kSlotsBetweenCalls == 1) nowAndThen();
-    if (held.size() < kRecordSize) {
-      held = state.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
-    }
+    const std::span<const std::uint8_t> held =
+        state.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
     if (held.empty()) return live;
-    const std::uint8_t code = held[0];
-    if (code == kEmptySlotCode) return live;
-    if (code != kDeletedSlotCode) live += 1;
-    held = held.subspan(std::min(held.size(), kRecordSize));
+    // Every slot that starts in the block, a partial last one too.
+    const auto slots = static_cast<std::int32_t>(std::min<std::int64_t>(
+        (held.size() + kRecordSize - 1) / kRecordSize, std::int64_t{kLastRecordNumber} - slot + 1));
+    for (std::int32_t k = 0; k < slots; ++k, ++slot) {
+      if (nowAndThen && k > 0 && slot % kSlotsBetweenCalls == 1) nowAndThen();
+      const std::uint8_t code = held[static_cast<std::size_t>(k) * kRecordSize];
+      if (code == kEmptySlotCode) return live;
+      live += code != kDeletedSlotCode ? 1 : 0;
+    }
   }
   requireNoSlotPastTheLast(*this, site);
   return live;
@@ -258,6 +261,32 @@ void LogbookFile::copyLiveRecords(LogbookFile& target, char typeCode, const Live
     if (hooks.copied && reported != copied) hooks.copied(copied);
     reported = copied;
   };
+  // The live record in the buffer, the first of `whole` whole records that
+  // follow one another in the block (none for a partial last slot).
+  const auto copyLive = [&](std::uint8_t* record, std::size_t whole) {
+    if (hooks.isShown && hooks.isShown({reinterpret_cast<const char*>(record), kRecordSize})) {
+      report();
+      if (hooks.show) hooks.show(copied + 1);
+    }
+    if (to.blocks.staged() == 0 && whole > 0) {
+      // This record and the live ones after it in the block, where they lie.
+      std::size_t run = 1;
+      while (run < whole) {
+        const std::uint8_t next = record[run * kRecordSize];
+        if (next == kEmptySlotCode || next == kDeletedSlotCode) break;
+        ++run;
+      }
+      to.syncAtClose = true;
+      to.blocks.stage(recordOffset(copied + 1, site), {record, run * kRecordSize}, code);
+    }
+    if (to.blocks.staged() > 0) {
+      if (!to.blocks.take(site)) to.diskFull(site);
+    } else {
+      writeCopyOf(to, copied + 1, record, typeCode, site);
+    }
+    copied += 1;
+    if (to.blocks.staged() == 0) report();
+  };
   std::uint8_t firstByte = 0;  // of the last slot read, as it was read
   // However the scan ends, the target no longer depends on the read-ahead
   // block, the block (whose type codes were set for the target) is read
@@ -269,63 +298,42 @@ void LogbookFile::copyLiveRecords(LogbookFile& target, char typeCode, const Live
     from.blocks.dropReadAhead();
   };
   try {
-    std::span<std::uint8_t> held;  // from the slot on, as the read-ahead block holds it
-    bool reachedTheLast = false;
-    for (std::int32_t slot = 1;; ++slot) {
-      if (slot > kLastRecordNumber) {
-        reachedTheLast = true;
-        break;
-      }
+    bool ended = false;  // at an "E" slot or the end of the file
+    std::int32_t slot = 1;
+    while (!ended && slot <= kLastRecordNumber) {
       if (hooks.nowAndThen && slot % kSlotsBetweenCalls == 1) hooks.nowAndThen();
-      if (held.size() < kRecordSize) {
-        // What the target holds of the block goes out before it is read again.
-        if (to.blocks.holdsOthers() && !to.blocks.flush(site)) to.diskFull(site);
-        held = from.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
-      }
-      const bool whole = held.size() >= kRecordSize;
-      if (whole) {
-        from.record = held.data();
-      } else {
+      // What the target holds of the block goes out before it is read again.
+      if (to.blocks.holdsOthers() && !to.blocks.flush(site)) to.diskFull(site);
+      const std::span<std::uint8_t> held =
+          from.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
+      const auto whole = static_cast<std::size_t>(std::min<std::int64_t>(
+          held.size() / kRecordSize, std::int64_t{kLastRecordNumber} - slot + 1));
+      if (whole == 0) {
         // The end of the file: a partial last slot reads as if padded with
         // zero bytes, as a read of it fills the buffer.
         from.buffer.fill(0);
         std::memcpy(from.buffer.data(), held.data(), held.size());
         from.record = from.buffer.data();
-        if (held.empty()) break;
+        firstByte = from.buffer[0];
+        if (held.empty() || firstByte == kEmptySlotCode) break;
+        if (firstByte != kDeletedSlotCode) copyLive(from.buffer.data(), 0);
+        ++slot;
+        continue;
       }
-      const std::span<std::uint8_t> slotBytes = held.first(std::min(held.size(), kRecordSize));
-      held = held.subspan(slotBytes.size());
-      firstByte = from.record[0];
-      if (firstByte == kEmptySlotCode) break;
-      if (firstByte == kDeletedSlotCode) continue;
-
-      if (hooks.isShown &&
-          hooks.isShown({reinterpret_cast<const char*>(from.record), kRecordSize})) {
-        report();
-        if (hooks.show) hooks.show(copied + 1);
-      }
-      if (to.blocks.staged() == 0 && whole) {
-        // This record and the live ones after it in the block, where they lie.
-        std::size_t run = 1;
-        while (run <= held.size() / kRecordSize) {
-          const std::uint8_t next = held[(run - 1) * kRecordSize];
-          if (next == kEmptySlotCode || next == kDeletedSlotCode) break;
-          ++run;
+      for (std::size_t k = 0; k < whole; ++k, ++slot) {
+        if (hooks.nowAndThen && k > 0 && slot % kSlotsBetweenCalls == 1) hooks.nowAndThen();
+        std::uint8_t* const record = held.data() + k * kRecordSize;
+        from.record = record;
+        firstByte = record[0];
+        if (firstByte == kEmptySlotCode) {
+          ended = true;
+          break;
         }
-        to.syncAtClose = true;
-        to.blocks.stage(recordOffset(copied + 1, site), {slotBytes.data(), run * kRecordSize},
-                        code);
+        if (firstByte != kDeletedSlotCode) copyLive(record, whole - k);
       }
-      if (to.blocks.staged() > 0) {
-        if (!to.blocks.take(site)) to.diskFull(site);
-      } else {
-        writeCopyOf(to, copied + 1, from.record, typeCode, site);
-      }
-      copied += 1;
-      if (to.blocks.staged() == 0) report();
     }
     report();
-    if (reachedTheLast) requireNoSlotPastTheLast(*this, site);
+    if (!ended && slot > kLastRecordNumber) requireNoSlotPastTheLast(*this, site);
     if (to.blocks.holdsOthers() && !to.blocks.flush(site)) to.diskFull(site);
   } catch (...) {
     letGoOfTheBlock();

@@ -61,8 +61,7 @@ bool RecordBlocks::write(std::int64_t offset, std::span<const std::uint8_t> reco
       pendingSize_ > 0 && offset == pendingStart_ + static_cast<std::int64_t>(pendingSize_);
   if ((othersSize_ > 0 || (pendingSize_ > 0 && !follows)) && !flush(site)) return false;
   if (pendingSize_ == 0) {
-    const std::size_t blockBytes = kRecordsPerWriteBlock * recordLength_;
-    if (pending_.size() < blockBytes) pending_.resize(blockBytes);
+    if (pending_.size() < writeBlockBytes_) pending_.resize(writeBlockBytes_);
     pendingStart_ = offset;
   }
   std::memcpy(pending_.data() + pendingSize_, record.data(), record.size());
@@ -75,43 +74,36 @@ std::size_t RecordBlocks::stage(std::int64_t offset, std::span<std::uint8_t> rec
   staged_ = 0;
   const std::size_t gathered = pendingSize_ + othersSize_;
   const bool follows = offset == pendingStart_ + static_cast<std::int64_t>(gathered);
-  if (file_.access() == FileAccess::kReadOnly || pendingSize_ > 0 || (gathered > 0 && !follows)) {
+  if (file_.access() == FileAccess::kReadOnly || pendingSize_ > 0 || (gathered > 0 && !follows) ||
+      lent_.size() + 1 >= kRunsPerWrite) {
     return 0;
   }
   aheadSize_ = 0;  // as for write
   // Room to keep them here should the owner of their block need it back
   // before they are sent: reserved, not touched until then.
-  const std::size_t blockBytes = kRecordsPerWriteBlock * recordLength_;
-  if (pending_.capacity() < blockBytes) pending_.reserve(blockBytes);
+  if (pending_.capacity() < writeBlockBytes_) pending_.reserve(writeBlockBytes_);
   if (lent_.capacity() < kRunsPerWrite) lent_.reserve(kRunsPerWrite);
   if (gathered == 0) pendingStart_ = offset;
+  closeRun();
+  runStart_ = records.data();
   stagedAt_ = records.data();
   staged_ = records.size() / recordLength_;
   stagedFirstByte_ = firstByte;
   return staged_;
 }
 
-bool RecordBlocks::take(CallSite site) {
-  stagedAt_[0] = stagedFirstByte_;
-  if (!lent_.empty() && lent_.back().data() + lent_.back().size() == stagedAt_) {
-    lent_.back() = {lent_.back().data(), lent_.back().size() + recordLength_};
-  } else {
-    lent_.emplace_back(stagedAt_, recordLength_);
-  }
-  othersSize_ += recordLength_;
-  stagedAt_ += recordLength_;
-  staged_ -= 1;
-  const bool room = othersSize_ + recordLength_ <= kRecordsPerWriteBlock * recordLength_ &&
-                    lent_.size() < kRunsPerWrite;
-  return room || flush(site);
+void RecordBlocks::closeRun() {
+  if (stagedAt_ != runStart_) lent_.emplace_back(runStart_, stagedAt_ - runStart_);
+  runStart_ = stagedAt_;
 }
 
 void RecordBlocks::keepOthersHere() noexcept {
   staged_ = 0;
   if (othersSize_ == 0) return;
+  closeRun();
   // Nothing of this block's own is gathered while records of another are,
   // and they are never more than the block holds: the room is reserved.
-  pending_.resize(std::max(pending_.size(), kRecordsPerWriteBlock * recordLength_));
+  pending_.resize(std::max(pending_.size(), writeBlockBytes_));
   for (const std::span<const std::uint8_t> run : lent_) {
     std::memcpy(pending_.data() + pendingSize_, run.data(), run.size());
     pendingSize_ += run.size();
@@ -123,6 +115,7 @@ void RecordBlocks::keepOthersHere() noexcept {
 bool RecordBlocks::flush(CallSite site) {
   staged_ = 0;
   if (pendingSize_ + othersSize_ == 0) return true;
+  closeRun();
   const ClearOnExit sent([this] {
     pendingSize_ = 0;
     othersSize_ = 0;

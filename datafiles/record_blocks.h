@@ -44,7 +44,9 @@ class RecordBlocks {
   static constexpr std::size_t kRunsPerWrite = 1024;
 
   RecordBlocks(SystemFile& file, std::size_t recordLength)
-      : file_(file), recordLength_(recordLength) {}
+      : file_(file),
+        recordLength_(recordLength),
+        writeBlockBytes_(kRecordsPerWriteBlock * recordLength) {}
 
   // Fills `record` from `offset`, zero bytes past the end of the file; gives
   // how many bytes came from the file. What is gathered must be flushed first.
@@ -76,9 +78,15 @@ class RecordBlocks {
   std::size_t stage(std::int64_t offset, std::span<std::uint8_t> records, std::uint8_t firstByte);
   std::size_t staged() const { return staged_; }
   // Whether records that lie in another block are gathered.
-  bool holdsOthers() const { return !lent_.empty(); }
+  bool holdsOthers() const { return othersSize_ > 0; }
   // Gathers the first staged record; false as for write.
-  [[nodiscard]] bool take(CallSite site);
+  [[nodiscard]] bool take(CallSite site) {
+    *stagedAt_ = stagedFirstByte_;
+    stagedAt_ += recordLength_;
+    staged_ -= 1;
+    othersSize_ += recordLength_;
+    return othersSize_ + recordLength_ <= writeBlockBytes_ || flush(site);
+  }
   // Copies what is gathered from another block into this one, so that it no
   // longer depends on that block (when a scan ends without sending it).
   void keepOthersHere() noexcept;
@@ -95,8 +103,12 @@ class RecordBlocks {
   // it took them all; else the cut record is taken off where the file grew.
   bool settle(std::int64_t start, std::int64_t size, std::int64_t written, CallSite site);
 
+  // The runs taken from another block, the one being taken last.
+  void closeRun();
+
   SystemFile& file_;
   std::size_t recordLength_;
+  std::size_t writeBlockBytes_;
   std::int64_t writtenEnd_ = 0;  // how far whole writes have taken the file
 
   std::vector<std::uint8_t> ahead_;  // read ahead from aheadStart_, aheadSize_ bytes of it
@@ -104,13 +116,15 @@ class RecordBlocks {
   std::int64_t aheadStart_ = 0;
   bool aheadReachesEnd_ = false;  // the block ends where the file ended
 
-  // Gathered for pendingStart_: pendingSize_ bytes of pending_, then the runs
-  // of lent_, othersSize_ bytes in all, where they lie in another block.
+  // Gathered for pendingStart_: pendingSize_ bytes of pending_, or else the
+  // runs of lent_ and then the run from runStart_ to stagedAt_, othersSize_
+  // bytes in all, where they lie in another block.
   std::vector<std::uint8_t> pending_;
   std::size_t pendingSize_ = 0;
   std::int64_t pendingStart_ = 0;
   std::vector<std::span<const std::uint8_t>> lent_;
   std::size_t othersSize_ = 0;
+  std::uint8_t* runStart_ = nullptr;
   std::uint8_t* stagedAt_ = nullptr;  // the first staged record, where it lies
   std::size_t staged_ = 0;            // records staged, not gathered yet
   std::uint8_t stagedFirstByte_ = 0;
