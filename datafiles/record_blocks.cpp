@@ -81,7 +81,7 @@ std::size_t RecordBlocks::stage(std::int64_t offset, std::span<std::uint8_t> rec
   aheadSize_ = 0;  // as for write
   // Room to keep them here should the owner of their block need it back
   // before they are sent: reserved, not touched until then.
-  if (pending_.capacity() < writeBlockBytes_) pending_.reserve(writeBlockBytes_);
+  if (pending_.capacity() < othersLimit_) pending_.reserve(othersLimit_);
   if (lent_.capacity() < kRunsPerWrite) lent_.reserve(kRunsPerWrite);
   if (gathered == 0) pendingStart_ = offset;
   closeRun();
@@ -103,7 +103,7 @@ void RecordBlocks::keepOthersHere() noexcept {
   closeRun();
   // Nothing of this block's own is gathered while records of another are,
   // and they are never more than the block holds: the room is reserved.
-  pending_.resize(std::max(pending_.size(), writeBlockBytes_));
+  pending_.resize(std::max({pending_.size(), writeBlockBytes_, othersSize_}));
   for (const std::span<const std::uint8_t> run : lent_) {
     std::memcpy(pending_.data() + pendingSize_, run.data(), run.size());
     pendingSize_ += run.size();
