@@ -13,8 +13,9 @@
 // A run of records of another file is gathered where it lies, in that file's
 // read-ahead block, without a copy: staged there, then taken one record at a
 // time (its first byte set in place), so that a record that is not taken
-// never reaches the file. Gathered records of both kinds go out together, in
-// one gathered write, before the block they lie in is read again.
+// never reaches the file. The runs go out in one gathered write, which the
+// owner of that block sends before the block is read again; should it need
+// the block back before then, they are copied into this block first.
 // A write that the disk cuts short leaves no cut record where the file grew;
 // what the system refused is dropped, never sent or reported twice. A file
 // open for reading only refuses each write at once.
@@ -113,7 +114,7 @@ class RecordBlocks {
   SystemFile& file_;
   std::size_t recordLength_;
   std::size_t writeBlockBytes_;
-  std::size_t othersLimit_;  // bytes of another block's records gathered at most
+  std::size_t othersLimit_;      // bytes of another block's records gathered at most
   std::int64_t writtenEnd_ = 0;  // how far whole writes have taken the file
 
   std::vector<std::uint8_t> ahead_;  // read ahead from aheadStart_, aheadSize_ bytes of it
