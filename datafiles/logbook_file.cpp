@@ -226,6 +226,11 @@ void requireNoSlotPastTheLast(const LogbookFile& logbook, CallSite site) {
 
 }  // namespace
 
+// The count reads the file through the read-ahead block, though it needs
+// only the type codes: a mapping would copy nothing, but in 256 KiB windows
+// it took longer than the copy (a third longer on tmpfs, twice as long on
+// ext4), and a file cut short by another program while it is mapped, or a
+// disk fault under it, would end the program by a signal, not a report.
 std::int32_t LogbookFile::countLiveRecords(const std::function<void()>& nowAndThen, CallSite site) {
   State& state = openAs<State>(site);
   if (!state.blocks.flush(site)) state.diskFull(site);
