@@ -146,6 +146,8 @@ TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
     }
     return bytes;
   };
+  std::vector<int> everyThird;
+  for (int n = 3; n <= 600; n += 3) everyThird.push_back(n);
   struct Case {
     const char* name;
     std::string old;
@@ -163,6 +165,7 @@ TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
       {"deleted slots around the edges", logbookOf(5600, {2758, 2759, 5516}), {2757, 2760, 5517}},
       {"the blocks apart by a deleted slot", logbookOf(5600, {100, 2759}), {2758, 2760, 5518}},
       {"nothing shown over several blocks", logbookOf(6000, {1}) + testing::emptySlot(), {}},
+      {"more runs apart than one write call takes", logbookOf(600, everyThird), {250, 301}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
