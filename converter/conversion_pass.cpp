@@ -121,13 +121,6 @@ float askCapacity(TextConsole& console, float liveRecords) {
   }
 }
 
-// Item 6 of most records converted unseen: zeros, blanks and points only,
-// which read as zero (and never fail) without a parse.
-bool readsAsZeroAtSight(std::string_view item) {
-  return std::all_of(item.begin(), item.end(),
-                     [](char c) { return c == '0' || c == ' ' || c == '.'; });
-}
-
 }  // namespace
 
 void runConversionPass(TextConsole& console, const RowLabels& labels) {
@@ -167,10 +160,7 @@ void runConversionPass(TextConsole& console, const RowLabels& labels) {
   float convertedCount = 1;
   progress.scanned(0);
   LiveRecordCopy copy;
-  copy.isShown = [&] {
-    const std::string_view item6 = skipRuleItem(oldLogbook);
-    return !readsAsZeroAtSight(item6) && isShownRecord(item6);
-  };
+  copy.isShown = [](std::string_view record) { return isShownRecordOf(record); };
   copy.show = [&](std::int32_t slot) {
     // What is converted reaches the file before the screen changes, so a
     // failure is reported over the record it belongs after. The display

@@ -52,6 +52,8 @@ DisplayItems loadDisplayItems(const LogbookFile& oldLogbook);
 std::string_view skipRuleItem(const LogbookFile& oldLogbook);
 // Whether showRecord draws a record of this item 6: unless it reads as zero.
 bool isShownRecord(std::string_view item6);
+// The same of a whole record's 190 bytes, as they lie in the old logbook.
+bool isShownRecordOf(std::string_view record);
 // Draws the record with its count and pauses, unless its item 6 reads as zero.
 void showRecord(TextConsole& console, const DisplayItems& items, float convertedCount);
 // Waits 0.2 seconds of clock time, across midnight too.

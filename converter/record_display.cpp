@@ -56,6 +56,25 @@ bool isShownRecord(std::string_view item6) {
   return compareReals(parseNumber(item6), 0.0) != std::partial_ordering::equivalent;
 }
 
+namespace {
+
+// The bytes an item of only zeros, blanks and points is made of: it reads
+// as zero (and never fails) without a parse.
+constexpr std::array<bool, 256> kZeroAtSight = [] {
+  std::array<bool, 256> zero{};
+  for (const char c : {'0', ' ', '.'}) zero[static_cast<unsigned char>(c)] = true;
+  return zero;
+}();
+
+}  // namespace
+
+bool isShownRecordOf(std::string_view record) {
+  const std::string_view item6 = fieldOf(record, kSourceField[kSkipRuleItem - 1]);
+  bool zero = true;  // item 6 of most records converted unseen, told at sight
+  for (const char c : item6) zero &= kZeroAtSight[static_cast<unsigned char>(c)];
+  return !zero && isShownRecord(item6);
+}
+
 void showRecord(TextConsole& console, const DisplayItems& items, float convertedCount) {
   if (!isShownRecord(item(items, kSkipRuleItem))) return;
 

@@ -102,23 +102,15 @@ void LogbookFile::writeRecord(std::int32_t n, CallSite site) {
 
 namespace {
 
-// `record` (one whole record) gathered as record n of `to`, its first byte
-// replaced by `typeCode`: staged and taken in one copy, or where the blocks
-// stage nothing (a file open for reading only, a record that does not follow
-// what is gathered) written from a copy.
+// `record` (one whole record) gathered as record n of `to` from a copy, its
+// first byte replaced by `typeCode`.
 void writeCopyOf(LogbookFile::State& to, std::int32_t n, const std::uint8_t* record, char typeCode,
                  CallSite site) {
   const std::int64_t offset = recordOffset(n, site);
-  const auto code = static_cast<std::uint8_t>(typeCode);
-  const std::span<const std::uint8_t> whole(record, kRecordLength);
   to.syncAtClose = true;
-  if (to.blocks.stage(offset, whole, code) == 1) {
-    if (!to.blocks.take(site)) to.diskFull(site);
-    return;
-  }
   std::array<std::uint8_t, kRecordLength> copy;
   std::memcpy(copy.data(), record, copy.size());
-  copy[0] = code;
+  copy[0] = static_cast<std::uint8_t>(typeCode);
   if (!to.blocks.write(offset, copy, site)) to.diskFull(site);
 }
 
@@ -223,21 +215,29 @@ void requireNoSlotPastTheLast(const LogbookFile& logbook, CallSite site) {
 
 }  // namespace
 
+// The count reads the file through the read-ahead block, though it needs
+// only the type codes: a mapping would copy nothing, but in 256 KiB windows
+// it took longer than the copy (a third longer on tmpfs, twice as long on
+// ext4), and a file cut short by another program while it is mapped, or a
+// disk fault under it, would end the program by a signal, not a report.
 std::int32_t LogbookFile::countLiveRecords(const std::function<void()>& nowAndThen, CallSite site) {
   State& state = openAs<State>(site);
   if (!state.blocks.flush(site)) state.diskFull(site);
   std::int32_t live = 0;
-  std::span<const std::uint8_t> held;  // from the slot on, as the read-ahead block holds it
-  for (std::int32_t slot = 1; slot <= kLastRecordNumber; ++slot) {
+  for (std::int32_t slot = 1; slot <= kLastRecordNumber;) {
     if (nowAndThen && slot % kSlotsBetweenCalls == 1) nowAndThen();
-    if (held.size() < kRecordSize) {
-      held = state.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
-    }
+    const std::span<const std::uint8_t> held =
+        state.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
     if (held.empty()) return live;
-    const std::uint8_t code = held[0];
-    if (code == kEmptySlotCode) return live;
-    if (code != kDeletedSlotCode) live += 1;
-    held = held.subspan(std::min(held.size(), kRecordSize));
+    // Every slot that starts in the block, a partial last one too.
+    const auto slots = static_cast<std::int32_t>(std::min<std::int64_t>(
+        (held.size() + kRecordSize - 1) / kRecordSize, std::int64_t{kLastRecordNumber} - slot + 1));
+    for (std::int32_t k = 0; k < slots; ++k, ++slot) {
+      if (nowAndThen && k > 0 && slot % kSlotsBetweenCalls == 1) nowAndThen();
+      const std::uint8_t code = held[static_cast<std::size_t>(k) * kRecordSize];
+      if (code == kEmptySlotCode) return live;
+      live += code != kDeletedSlotCode ? 1 : 0;
+    }
   }
   requireNoSlotPastTheLast(*this, site);
   return live;
@@ -255,56 +255,85 @@ void LogbookFile::copyLiveRecords(LogbookFile& target, char typeCode, const Live
     if (hooks.copied && reported != copied) hooks.copied(copied);
     reported = copied;
   };
-  std::span<const std::uint8_t> held;  // from the slot on, as the read-ahead block holds it
-  for (std::int32_t slot = 1;; ++slot) {
-    if (slot > kLastRecordNumber) {
-      report();
-      requireNoSlotPastTheLast(*this, site);
-      return;
-    }
-    if (hooks.nowAndThen && slot % kSlotsBetweenCalls == 1) hooks.nowAndThen();
-    if (held.size() < kRecordSize) {
-      held = from.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
-    }
-    if (held.size() >= kRecordSize) {
-      from.record = held.data();
-    } else {
-      // The end of the file: a partial last slot reads as if padded with zero
-      // bytes, as a read of it fills the buffer.
-      from.buffer.fill(0);
-      std::memcpy(from.buffer.data(), held.data(), held.size());
-      from.record = from.buffer.data();
-      if (held.empty()) break;
-    }
-    const std::span<const std::uint8_t> after = held.subspan(std::min(held.size(), kRecordSize));
-    held = after;
-    if (from.record[0] == kEmptySlotCode) break;
-    if (from.record[0] == kDeletedSlotCode) continue;
-
-    if (hooks.isShown && hooks.isShown()) {
+  // The live record in the buffer, the first of `whole` whole records that
+  // follow one another in the block (none for a partial last slot).
+  const auto copyLive = [&](std::uint8_t* record, std::size_t whole) {
+    if (hooks.isShown && hooks.isShown({reinterpret_cast<const char*>(record), kRecordSize})) {
       report();
       if (hooks.show) hooks.show(copied + 1);
     }
-    if (to.blocks.staged() == 0) {
-      // This record and the live ones after it in the block, in one copy.
+    if (to.blocks.staged() == 0 && whole > 0) {
+      // This record and the live ones after it in the block, where they lie.
       std::size_t run = 1;
-      while (run <= after.size() / kRecordSize) {
-        const std::uint8_t next = after[(run - 1) * kRecordSize];
+      while (run < whole) {
+        const std::uint8_t next = record[run * kRecordSize];
         if (next == kEmptySlotCode || next == kDeletedSlotCode) break;
         ++run;
       }
       to.syncAtClose = true;
-      to.blocks.stage(recordOffset(copied + 1, site), {from.record, run * kRecordSize}, code);
+      to.blocks.stage(recordOffset(copied + 1, site), {record, run * kRecordSize}, code);
     }
     if (to.blocks.staged() > 0) {
       if (!to.blocks.take(site)) to.diskFull(site);
     } else {
-      writeCopyOf(to, copied + 1, from.record, typeCode, site);
+      writeCopyOf(to, copied + 1, record, typeCode, site);
     }
     copied += 1;
     if (to.blocks.staged() == 0) report();
+  };
+  std::uint8_t firstByte = 0;  // of the last slot read, as it was read
+  // However the scan ends, the target no longer depends on the read-ahead
+  // block, the block (whose type codes were set for the target) is read
+  // again before anything else reads it, and the buffer holds the last slot
+  // as it was read.
+  const auto letGoOfTheBlock = [&]() noexcept {
+    to.blocks.keepOthersHere();
+    if (from.record != from.buffer.data()) from.ownBuffer()[0] = firstByte;
+    from.blocks.dropReadAhead();
+  };
+  try {
+    bool ended = false;  // at an "E" slot or the end of the file
+    std::int32_t slot = 1;
+    while (!ended && slot <= kLastRecordNumber) {
+      if (hooks.nowAndThen && slot % kSlotsBetweenCalls == 1) hooks.nowAndThen();
+      // What the target holds of the block goes out before it is read again.
+      if (to.blocks.holdsOthers() && !to.blocks.flush(site)) to.diskFull(site);
+      const std::span<std::uint8_t> held =
+          from.blocks.readInPlace(recordOffset(slot, site), kRecordSize, site);
+      const auto whole = static_cast<std::size_t>(std::min<std::int64_t>(
+          held.size() / kRecordSize, std::int64_t{kLastRecordNumber} - slot + 1));
+      if (whole == 0) {
+        // The end of the file: a partial last slot reads as if padded with
+        // zero bytes, as a read of it fills the buffer.
+        from.buffer.fill(0);
+        std::memcpy(from.buffer.data(), held.data(), held.size());
+        from.record = from.buffer.data();
+        firstByte = from.buffer[0];
+        if (held.empty() || firstByte == kEmptySlotCode) break;
+        if (firstByte != kDeletedSlotCode) copyLive(from.buffer.data(), 0);
+        ++slot;
+        continue;
+      }
+      for (std::size_t k = 0; k < whole; ++k, ++slot) {
+        if (hooks.nowAndThen && k > 0 && slot % kSlotsBetweenCalls == 1) hooks.nowAndThen();
+        std::uint8_t* const record = held.data() + k * kRecordSize;
+        from.record = record;
+        firstByte = record[0];
+        if (firstByte == kEmptySlotCode) {
+          ended = true;
+          break;
+        }
+        if (firstByte != kDeletedSlotCode) copyLive(record, whole - k);
+      }
+    }
+    report();
+    if (!ended && slot > kLastRecordNumber) requireNoSlotPastTheLast(*this, site);
+    if (to.blocks.holdsOthers() && !to.blocks.flush(site)) to.diskFull(site);
+  } catch (...) {
+    letGoOfTheBlock();
+    throw;
   }
-  report();
+  letGoOfTheBlock();
 }
 
 void closeAllFiles(CallSite site) {

@@ -45,12 +45,19 @@ inline constexpr std::array<RecordField, kRecordFieldCount> kRecordLayout = [] {
 
 class LogbookFile;
 
+// Field k (1 to 26) of the whole record `record`, where it lies.
+constexpr std::string_view fieldOf(std::string_view record, int k) {
+  const RecordField& field = kRecordLayout[static_cast<std::size_t>(k - 1)];
+  return {record.data() + field.offset, static_cast<std::size_t>(field.width)};
+}
+
 // What the conversion's scan asks of its caller about each live record, the
 // record in the scanned file's buffer (where it lies in the read-ahead block).
 struct LiveRecordCopy {
-  // Whether the record is shown: the records before it are then gathered in
-  // the target, and `show` runs before it is, with the slot it will take.
-  std::function<bool()> isShown;
+  // Whether the record, its 190 bytes given, is shown: the records before it
+  // are then gathered in the target, and `show` runs before it is, with the
+  // slot it will take.
+  std::function<bool(std::string_view record)> isShown;
   std::function<void(std::int32_t slot)> show;
   // How many records the target has been given so far; after each run of
   // them, before a record is shown and at the end.
@@ -120,10 +127,12 @@ class LogbookFile : public FileHandle {
   std::int32_t countLiveRecords(const std::function<void()>& nowAndThen = {},
                                 CallSite site = CallSite::current());
   // Every live record written whole to `target`, another file, with field 1
-  // replaced by the one-byte `typeCode`, in the target's slots from 1 on; a
-  // run of them goes from the read-ahead block to the gathered writes in one
-  // copy. What `target` is given is as with writeRecordOf for each record in
-  // turn. The buffer is left holding the last slot read.
+  // replaced by the one-byte `typeCode`, in the target's slots from 1 on; the
+  // records go out from where they lie in the read-ahead block, their type
+  // codes set there, in one gathered write for each block read (or sooner).
+  // What `target` is given is as with writeRecordOf for each record in turn,
+  // and all of it is sent when the scan ends. The buffer is left holding the
+  // last slot read, as it was read.
   void copyLiveRecords(LogbookFile& target, char typeCode, const LiveRecordCopy& hooks,
                        CallSite site = CallSite::current());
 

@@ -7,17 +7,18 @@
 namespace lbc {
 namespace {
 
-// Empties the gathered records however the sending ends: records that the
+// Empties what is gathered however the sending ends: records that the
 // system refused are not sent again, and not reported again, at the close.
+template <typename Clear>
 class ClearOnExit {
  public:
-  explicit ClearOnExit(std::size_t& size) : size_(size) {}
+  explicit ClearOnExit(Clear clear) : clear_(clear) {}
   ClearOnExit(const ClearOnExit&) = delete;
   ClearOnExit& operator=(const ClearOnExit&) = delete;
-  ~ClearOnExit() { size_ = 0; }
+  ~ClearOnExit() { clear_(); }
 
  private:
-  std::size_t& size_;
+  Clear clear_;
 };
 
 }  // namespace
@@ -30,8 +31,8 @@ std::size_t RecordBlocks::read(std::int64_t offset, std::span<std::uint8_t> reco
   return count;
 }
 
-std::span<const std::uint8_t> RecordBlocks::readInPlace(std::int64_t offset, std::size_t length,
-                                                        CallSite site) {
+std::span<std::uint8_t> RecordBlocks::readInPlace(std::int64_t offset, std::size_t length,
+                                                  CallSite site) {
   const std::int64_t aheadEnd = aheadStart_ + static_cast<std::int64_t>(aheadSize_);
   const bool inBlock = offset >= aheadStart_ && aheadSize_ > 0 &&
                        (offset + static_cast<std::int64_t>(length) <= aheadEnd ||
@@ -45,7 +46,7 @@ std::span<const std::uint8_t> RecordBlocks::readInPlace(std::int64_t offset, std
     aheadReachesEnd_ = aheadSize_ < blockBytes;
   }
   const std::size_t from = std::min(static_cast<std::size_t>(offset - aheadStart_), aheadSize_);
-  return std::span<const std::uint8_t>(ahead_).subspan(from, aheadSize_ - from);
+  return std::span<std::uint8_t>(ahead_).subspan(from, aheadSize_ - from);
 }
 
 bool RecordBlocks::write(std::int64_t offset, std::span<const std::uint8_t> record, CallSite site) {
@@ -55,12 +56,12 @@ bool RecordBlocks::write(std::int64_t offset, std::span<const std::uint8_t> reco
   if (file_.access() == FileAccess::kReadOnly) {
     return file_.writeAt(offset, record, site) == record.size();
   }
+  // Records of another block go out first: this block's own follow them.
   const bool follows =
       pendingSize_ > 0 && offset == pendingStart_ + static_cast<std::int64_t>(pendingSize_);
-  if (pendingSize_ > 0 && !follows && !flush(site)) return false;
+  if ((othersSize_ > 0 || (pendingSize_ > 0 && !follows)) && !flush(site)) return false;
   if (pendingSize_ == 0) {
-    const std::size_t blockBytes = kRecordsPerWriteBlock * recordLength_;
-    if (pending_.size() < blockBytes) pending_.resize(blockBytes);
+    if (pending_.size() < writeBlockBytes_) pending_.resize(writeBlockBytes_);
     pendingStart_ = offset;
   }
   std::memcpy(pending_.data() + pendingSize_, record.data(), record.size());
@@ -68,34 +69,64 @@ bool RecordBlocks::write(std::int64_t offset, std::span<const std::uint8_t> reco
   return pendingSize_ + record.size() <= pending_.size() || flush(site);
 }
 
-std::size_t RecordBlocks::stage(std::int64_t offset, std::span<const std::uint8_t> records,
+std::size_t RecordBlocks::stage(std::int64_t offset, std::span<std::uint8_t> records,
                                 std::uint8_t firstByte) {
   staged_ = 0;
-  const bool follows = offset == pendingStart_ + static_cast<std::int64_t>(pendingSize_);
-  if (file_.access() == FileAccess::kReadOnly || (pendingSize_ > 0 && !follows)) return 0;
-  aheadSize_ = 0;  // as for write
-  if (pendingSize_ == 0) {
-    const std::size_t blockBytes = kRecordsPerWriteBlock * recordLength_;
-    if (pending_.size() < blockBytes) pending_.resize(blockBytes);
-    pendingStart_ = offset;
+  const std::size_t gathered = pendingSize_ + othersSize_;
+  const bool follows = offset == pendingStart_ + static_cast<std::int64_t>(gathered);
+  if (file_.access() == FileAccess::kReadOnly || pendingSize_ > 0 || (gathered > 0 && !follows) ||
+      lent_.size() + 1 >= kRunsPerWrite) {
+    return 0;
   }
-  const std::size_t room = (pending_.size() - pendingSize_) / recordLength_;
-  const std::size_t count = std::min(records.size() / recordLength_, room);
-  std::uint8_t* const start = pending_.data() + pendingSize_;
-  std::memcpy(start, records.data(), count * recordLength_);
-  for (std::size_t k = 0; k < count; ++k) start[k * recordLength_] = firstByte;
-  staged_ = count;
-  return count;
+  aheadSize_ = 0;  // as for write
+  // Room to keep them here should the owner of their block need it back
+  // before they are sent: reserved, not touched until then.
+  if (pending_.capacity() < othersLimit_) pending_.reserve(othersLimit_);
+  if (lent_.capacity() < kRunsPerWrite) lent_.reserve(kRunsPerWrite);
+  if (gathered == 0) pendingStart_ = offset;
+  closeRun();
+  runStart_ = records.data();
+  stagedAt_ = records.data();
+  staged_ = records.size() / recordLength_;
+  stagedFirstByte_ = firstByte;
+  return staged_;
+}
+
+void RecordBlocks::closeRun() {
+  if (stagedAt_ != runStart_) lent_.emplace_back(runStart_, stagedAt_ - runStart_);
+  runStart_ = stagedAt_;
+}
+
+void RecordBlocks::keepOthersHere() noexcept {
+  staged_ = 0;
+  if (othersSize_ == 0) return;
+  closeRun();
+  // Nothing of this block's own is gathered while records of another are,
+  // and they are never more than the block holds: the room is reserved.
+  pending_.resize(std::max({pending_.size(), writeBlockBytes_, othersSize_}));
+  for (const std::span<const std::uint8_t> run : lent_) {
+    std::memcpy(pending_.data() + pendingSize_, run.data(), run.size());
+    pendingSize_ += run.size();
+  }
+  lent_.clear();
+  othersSize_ = 0;
 }
 
 bool RecordBlocks::flush(CallSite site) {
   staged_ = 0;
-  if (pendingSize_ == 0) return true;
-  const ClearOnExit sent(pendingSize_);
-  const std::span<const std::uint8_t> gathered(pending_.data(), pendingSize_);
-  const std::size_t written = file_.writeAt(pendingStart_, gathered, site);
-  return settle(pendingStart_, static_cast<std::int64_t>(gathered.size()),
-                static_cast<std::int64_t>(written), site);
+  if (pendingSize_ + othersSize_ == 0) return true;
+  closeRun();
+  const ClearOnExit sent([this] {
+    pendingSize_ = 0;
+    othersSize_ = 0;
+    lent_.clear();
+  });
+  const std::size_t size = pendingSize_ + othersSize_;
+  const std::size_t written =
+      lent_.empty() ? file_.writeAt(pendingStart_, {pending_.data(), pendingSize_}, site)
+                    : file_.writeGatheredAt(pendingStart_, lent_, site);
+  return settle(pendingStart_, static_cast<std::int64_t>(size), static_cast<std::int64_t>(written),
+                site);
 }
 
 bool RecordBlocks::writeCopies(std::int64_t offset, std::span<const std::uint8_t> record,

@@ -102,6 +102,11 @@ class SystemFile {
   // few calls and no more memory than the block.
   std::size_t writeRepeatedAt(std::int64_t offset, std::span<const std::uint8_t> piece,
                               std::size_t times, CallSite site = CallSite::current());
+  // As writeAt, for `pieces` back to back from `offset`, wherever each lies:
+  // records gathered from several places go out without being copied together.
+  std::size_t writeGatheredAt(std::int64_t offset,
+                              std::span<const std::span<const std::uint8_t>> pieces,
+                              CallSite site = CallSite::current());
 
   // Sequential transfers from the current position, for streams of text.
   std::size_t readNext(std::span<std::uint8_t> into, CallSite site = CallSite::current());

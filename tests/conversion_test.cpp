@@ -232,9 +232,11 @@ TEST_F(Conversion, DiskFullLeavesTheOldLogbookUnchangedAndOnlyWholeSlots) {
 }
 
 // Logbooks longer than a read-ahead block, whose length is no multiple of a
-// record, with runs of "D" slots across the block edges (a block holds 1,379
+// record, with runs of "D" slots across the block edges (a block holds 2,758
 // records): every live record is converted in order.
 TEST_F(Conversion, LargeLogbooksAcrossReadAheadBlocks) {
+  constexpr std::size_t kBlock = 2758;
+  constexpr std::size_t kCapacity = 2 * kBlock + 200;
   const auto logbook = [](std::size_t count, const std::vector<std::size_t>& deleted,
                           std::size_t emptyAt, std::size_t partialBytes) {
     std::string old;
@@ -251,24 +253,27 @@ TEST_F(Conversion, LargeLogbooksAcrossReadAheadBlocks) {
       old += part;
       live.push_back(converted(part + std::string(kRecord - partialBytes, '\0')));
     }
-    return std::pair(old, slots(live, 2900));
+    return std::pair(old, slots(live, kCapacity));
   };
   std::vector<std::size_t> acrossEdges;
-  for (std::size_t n = 1375; n <= 1385; ++n) acrossEdges.push_back(n);
-  for (std::size_t n = 2756; n <= 2760; ++n) acrossEdges.push_back(n);
+  for (std::size_t n = kBlock - 4; n <= kBlock + 6; ++n) acrossEdges.push_back(n);
+  for (std::size_t n = 2 * kBlock - 2; n <= 2 * kBlock + 2; ++n) acrossEdges.push_back(n);
   struct Case {
     const char* name;
     std::pair<std::string, std::string> files;
   };
   const Case cases[] = {
-      {"D runs across both edges, cut last record", logbook(2770, acrossEdges, 2901, 77)},
-      {"last whole record at an edge, one byte more", logbook(2758, {1379, 1380, 2758}, 2901, 1)},
-      {"E slot first of the second block", logbook(1400, {1378, 1379}, 1380, 0)},
+      {"D runs across both edges, cut last record",
+       logbook(2 * kBlock + 12, acrossEdges, kCapacity + 1, 77)},
+      {"last whole record at an edge, one byte more",
+       logbook(2 * kBlock, {kBlock, kBlock + 1, 2 * kBlock}, kCapacity + 1, 1)},
+      {"E slot first of the second block",
+       logbook(kBlock + 21, {kBlock - 1, kBlock}, kBlock + 1, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     folder.write("LOGBOOK.DAT", c.files.first);
-    const ProgramRun result = run("y\r2900\rk");
+    const ProgramRun result = run("y\r" + std::to_string(kCapacity) + "\rk");
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_TRUE(folder.read("LOGBOOK.DAT") == c.files.second);
   }

@@ -19,6 +19,7 @@
 #include "datafiles/logbook_file.h"
 #include "datafiles/open_data_file.h"
 #include "datafiles/text_output_file.h"
+#include "support/logbook_records.h"
 #include "support/temp_folder_test.h"
 
 namespace lbc {
@@ -362,6 +363,27 @@ TEST_F(FilesTest, AFileSizeLimitIsDiskFullAndTheFileIsClosedFirst) {
   ASSERT_EQ(written.size(), 950u);
   EXPECT_EQ(written.substr(0, 190), "E" + std::string(189, '\0'));
   EXPECT_EQ(written[760], 'E');
+
+  // The scan's records, sent from where they lie in runs apart by deleted
+  // slots, more runs than one call takes: the whole records under the limit.
+  std::string old;
+  for (int n = 1; n <= 300; ++n) old += testing::record(n % 3 == 0 ? 'D' : ' ', n);
+  writeBytes("LOGBOOK.DAT", old);
+  EXPECT_EQ(underFileSizeLimit(30'000,
+                               [] {
+                                 LogbookFile from = openLogbookFile("LOGBOOK.DAT");
+                                 LogbookFile to = createLogbookFile("temp.DAT");
+                                 try {
+                                   from.copyLiveRecords(to, 'F', {});
+                                   to.close();
+                                 } catch (...) {
+                                   from.close();  // the new file alone is closed by the failure
+                                   throw;
+                                 }
+                               }),
+            kDiskFull);
+  EXPECT_TRUE(readBytes("temp.DAT") ==
+              testing::convertedLogbook(old, 0).substr(0, 30'000 / 190 * 190));
 
   EXPECT_EQ(underFileSizeLimit(4,
                                [] {

@@ -71,11 +71,11 @@ TEST_F(LogbookFileTest, ReadGivesTheFileBytesThenZeroPadding) {
   }
 }
 
-// Records read one after another come through read-ahead blocks of 1,379
+// Records read one after another come through read-ahead blocks of 2,758
 // records: every record is the file's bytes with zero padding however the
 // file's end falls against a block's end or a record's.
 TEST_F(LogbookFileTest, ReadsInTurnAcrossReadAheadBlocks) {
-  constexpr std::size_t kBlock = 1379 * kRecordLength;
+  constexpr std::size_t kBlock = 2758 * kRecordLength;
   for (const std::size_t length :
        {kBlock - 1, kBlock, kBlock + 1, kBlock + kRecordLength, 2 * kBlock + 57}) {
     SCOPED_TRACE(length);
@@ -133,8 +133,8 @@ TEST_F(LogbookFileTest, ARecordOfAnotherFileIsWrittenWholeWithItsTypeCode) {
 
 // The scan's copy of the live records against the record rules alone, over
 // logbooks whose "D" and "E" slots, partial last slot and shown records fall
-// on and around the edges of the read-ahead and the gathered blocks (1,379
-// records each, apart by the deleted slots before): the count, the new file,
+// on and around the edges of the read-ahead blocks (2,758 records, which
+// the new file's writes go out from): the count, the new file,
 // the record each show sees in the buffer, and the file holding just the
 // records before it then.
 TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
@@ -146,6 +146,8 @@ TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
     }
     return bytes;
   };
+  std::vector<int> everyThird;
+  for (int n = 3; n <= 600; n += 3) everyThird.push_back(n);
   struct Case {
     const char* name;
     std::string old;
@@ -159,10 +161,11 @@ TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
        {2, 5}},
       {"a partial last slot", logbookOf(3, {}) + testing::record(' ', 4).substr(0, 57), {4}},
       {"a partial deleted last slot", logbookOf(3, {}) + "D", {}},
-      {"shown around a block's edge", logbookOf(1500, {}), {1, 1378, 1379, 1380}},
-      {"deleted slots around the edges", logbookOf(2800, {1379, 1380, 2758}), {1378, 1381, 2759}},
-      {"the blocks apart by a deleted slot", logbookOf(2800, {100, 1380}), {1379, 1381, 2760}},
-      {"nothing shown over several blocks", logbookOf(3000, {1}) + testing::emptySlot(), {}},
+      {"shown around a block's edge", logbookOf(2800, {}), {1, 2757, 2758, 2759}},
+      {"deleted slots around the edges", logbookOf(5600, {2758, 2759, 5516}), {2757, 2760, 5517}},
+      {"the blocks apart by a deleted slot", logbookOf(5600, {100, 2759}), {2758, 2760, 5518}},
+      {"nothing shown over several blocks", logbookOf(6000, {1}) + testing::emptySlot(), {}},
+      {"more runs apart than one write call takes", logbookOf(600, everyThird), {250, 301}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,7 +182,8 @@ TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
     LiveRecordCopy copy;
     // The serial after "flight " in the record's second and third fields.
     const auto serialInBuffer = [&old] { return std::atoi(wholeBuffer(old).substr(8).c_str()); };
-    copy.isShown = [&] {
+    copy.isShown = [&](std::string_view record) {
+      EXPECT_TRUE(record == wholeBuffer(old));
       return std::find(c.shown.begin(), c.shown.end(), serialInBuffer()) != c.shown.end();
     };
     copy.show = [&](std::int32_t slot) {
@@ -194,6 +198,13 @@ TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
       lastCopied = copied;
     };
     old.copyLiveRecords(target, 'F', copy);
+    // The type codes set for the target are not what the old file reads.
+    std::string reread;
+    for (std::int32_t n = 1; reread.size() < c.old.size(); ++n) {
+      old.readRecord(n);
+      reread += wholeBuffer(old);
+    }
+    EXPECT_TRUE(reread.substr(0, c.old.size()) == c.old);
     target.close();
     old.close();
     EXPECT_TRUE(readBytes("temp.DAT") == expected);
@@ -202,24 +213,27 @@ TEST_F(LogbookFileTest, TheScanCopiesEveryLiveRecordOnceAsTheRecordRulesSay) {
   }
 }
 
-// A record copied ahead in the gathered block is not gathered until the
-// scan is done with it: when the test of a record stops the program, the
-// file is left with the records before it, as with one write per record.
+// A record staged where it lies is not gathered until the scan is done with
+// it: when the test of a record stops the program, the file is left with the
+// records before it, as with one write per record, though the read-ahead
+// block they lay in is read again after.
 TEST_F(LogbookFileTest, TheScanLeavesNoRecordPastOneThatStoppedIt) {
   std::string bytes;
-  for (int n = 1; n <= 1400; ++n) bytes += testing::record(' ', n);
+  for (int n = 1; n <= 2800; ++n) bytes += testing::record(' ', n);
   writeBytes("LOGBOOK.DAT", bytes);
-  for (const int stop : {1, 2, 200, 1379, 1380, 1400}) {
+  for (const int stop : {1, 2, 200, 2758, 2759, 2800}) {
     SCOPED_TRACE(stop);
     LogbookFile old = openLogbookFile("LOGBOOK.DAT");
     LogbookFile target = createLogbookFile("temp.DAT");
     int tested = 0;
     LiveRecordCopy copy;
-    copy.isShown = [&] {
+    copy.isShown = [&](std::string_view) {
       if (++tested == stop) raiseFatalError(kOverflow);
       return false;
     };
     EXPECT_EQ(errorOf([&] { old.copyLiveRecords(target, 'F', copy); }), kOverflow);
+    old.readRecord(1);
+    EXPECT_TRUE(wholeBuffer(old) == bytes.substr(0, kRecordLength));
     closeAllFiles();
     const std::string expected = testing::convertedLogbook(bytes.substr(0, (stop - 1) * 190), 0);
     EXPECT_TRUE(readBytes("temp.DAT") == expected);

@@ -273,6 +273,49 @@ std::size_t SystemFile::writeRepeatedAt(std::int64_t offset, std::span<const std
   return done;
 }
 
+std::size_t SystemFile::writeGatheredAt(std::int64_t offset,
+                                        std::span<const std::span<const std::uint8_t>> pieces,
+                                        CallSite site) {
+  beforeTransfer();
+  constexpr std::size_t kPiecesPerCall = 64;
+  std::size_t done = 0;
+  std::size_t first = 0;  // the first piece not wholly written, `into` bytes of it
+  std::size_t into = 0;
+  while (first < pieces.size()) {
+    std::array<iovec, kPiecesPerCall> sent{};
+    std::size_t count = 0;
+    for (std::size_t k = first; k < pieces.size() && count < kPiecesPerCall; ++k) {
+      const std::size_t from = k == first ? into : 0;
+      sent[count++] = {const_cast<std::uint8_t*>(pieces[k].data() + from), pieces[k].size() - from};
+    }
+    const ssize_t moved =
+        takeFault(SystemCall::kWrite)
+            ? -1
+            : ::pwritev(descriptor_, sent.data(), static_cast<int>(count),
+                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (moved < 0) {
+      if (interrupted(errno)) continue;
+      if (isNoRoom(errno)) break;
+      failTransfer(*this, errno, FileCall::kWriteAt, site);
+    }
+    if (moved == 0) break;
+    done += static_cast<std::size_t>(moved);
+    // On to the piece where the call stopped.
+    for (auto left = static_cast<std::size_t>(moved); left > 0 && first < pieces.size();) {
+      const std::size_t rest = pieces[first].size() - into;
+      if (left < rest) {
+        into += left;
+        break;
+      }
+      left -= rest;
+      into = 0;
+      ++first;
+    }
+    while (first < pieces.size() && pieces[first].empty()) ++first;
+  }
+  return done;
+}
+
 TransferOutcome SystemFile::tryReadNext(std::span<std::uint8_t> into) {
   TransferOutcome outcome;
   while (outcome.count < into.size()) {

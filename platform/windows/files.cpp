@@ -326,6 +326,18 @@ std::size_t SystemFile::writeRepeatedAt(std::int64_t offset, std::span<const std
   return done;
 }
 
+std::size_t SystemFile::writeGatheredAt(std::int64_t offset,
+                                        std::span<const std::span<const std::uint8_t>> pieces,
+                                        CallSite site) {
+  std::size_t done = 0;
+  for (const std::span<const std::uint8_t> piece : pieces) {
+    const std::size_t moved = writeAt(offset + static_cast<std::int64_t>(done), piece, site);
+    done += moved;
+    if (moved < piece.size()) break;  // no more room
+  }
+  return done;
+}
+
 TransferOutcome SystemFile::tryReadNext(std::span<std::uint8_t> into) {
   TransferOutcome outcome;
   while (outcome.count < into.size()) {
