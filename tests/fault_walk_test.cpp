@@ -66,10 +66,18 @@ std::vector<Fixture> fixtures() {
   };
 }
 
+// The files are written an hour before, as a pilot's are: a logbook written
+// a moment before the run has its bytes digested as well as its times noted,
+// which would make the calls of one run differ from the next's with the
+// machine's speed.
 void lay(const ScratchFolder& folder, const Fixture& fixture) {
   folder.write("PILOT.BLD", testing::emptyFormImage());
   folder.write("CUSTOM.LOG", "");
   for (const auto& [name, bytes] : fixture.files) folder.write(name, bytes);
+  const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    std::filesystem::last_write_time(entry.path(), anHourAgo);
+  }
 }
 
 // One counted call of a conversion, as the shim names it.

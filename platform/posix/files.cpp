@@ -122,8 +122,11 @@ FileStamp stampOf(const struct stat& status) {
   stamp.changed = nanoseconds(status.st_ctim);
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const std::int64_t sinceLast = nanoseconds(now) - std::max(stamp.modified, stamp.changed);
-  const bool wholeSeconds = status.st_mtim.tv_nsec == 0 && status.st_ctim.tv_nsec == 0;
+  // A later write hides only behind a last write of the same tick: the
+  // modification time alone tells whether one can (a status change without
+  // a write changes no byte).
+  const std::int64_t sinceLast = nanoseconds(now) - stamp.modified;
+  const bool wholeSeconds = status.st_mtim.tv_nsec == 0;
   stamp.timesTell = !wholeSeconds && sinceLast > kTimeTickLimit;
   return stamp;
 }

@@ -667,7 +667,7 @@ FileStamp stampOfHandle(HANDLE handle, CallSite site) {
   stamp.changed = nanoseconds(times.ChangeTime);
   constexpr std::int64_t kTwoSeconds = 2'000'000'000;
   const bool wholeSeconds = stamp.modified % kTwoSeconds == 0;
-  const std::int64_t sinceLast = nowInFileTime() - std::max(stamp.modified, stamp.changed);
+  const std::int64_t sinceLast = nowInFileTime() - stamp.modified;  // as on POSIX
   stamp.timesTell = !wholeSeconds && sinceLast > kTimeTickLimit;
   return stamp;
 }
