@@ -25,14 +25,11 @@ ConsoleCells CellRenderer::render(const Screen& screen) {
   if (fullRepaintDue_ && firstRender_ && record_.anyUnwritten()) {
     // The console keeps what it shows where the program has not written.
     record_.forgetShown();
-    record_.takeClear();
     replayScrolls(out);
   } else if (fullRepaintDue_) {
     out.clearFrom = 1;
-    record_.forgetShown();
+    record_.repainted();
     noticeShown_ = false;
-    record_.takeClear();
-    record_.takeScrolls();
   } else {
     replayScrolls(out);
   }

@@ -34,6 +34,12 @@ void DisplayRecord::takenAsFound() {
   cleared_ = false;
 }
 
+void DisplayRecord::repainted() {
+  forgetShown();
+  scrolls_.clear();
+  cleared_ = false;
+}
+
 void DisplayRecord::forgetShownRow(int row) {
   for (int column = 1; column <= kScreenColumns; ++column) {
     shownKnown_.reset(indexOf(row, column));

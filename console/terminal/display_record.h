@@ -43,6 +43,9 @@ class DisplayRecord final : public ScreenWatcher {
   }
   // The display no longer shows what was sent, everywhere or on one row.
   void forgetShown() { shownKnown_.reset(); }
+  // The display was cleared to be drawn whole: nothing sent shows, and the
+  // scrolls and the clear told before are in the drawing.
+  void repainted();
   void forgetShownRow(int row);
   // The display scrolled rows 1 to `bottomRow` up by one: what they show
   // moves with them, and the bottom row's is not known.

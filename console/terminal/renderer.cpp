@@ -218,12 +218,9 @@ std::string TerminalRenderer::render(const Screen& screen) {
   if (fullRepaintDue_ && firstRender_ && record_.anyUnwritten()) {
     // The terminal keeps what it shows where the program has not written.
     takeOver(out);
-    record_.takeClear();
     replayScrolls(out);
   } else if (fullRepaintDue_) {
     repaintFrom(out);
-    record_.takeClear();
-    record_.takeScrolls();
   } else {
     replayScrolls(out);
   }
@@ -369,7 +366,7 @@ void TerminalRenderer::repaintFrom(std::string& out) {
   out += "2J";
   terminal_.pen = Pen{};
   terminal_.cursor = Place{1, 1};
-  record_.forgetShown();
+  record_.repainted();
   cursorVisible_.reset();
   cursorShape_.reset();
   noticeShown_ = false;
