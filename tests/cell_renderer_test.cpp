@@ -1,6 +1,7 @@
 // The cell renderer, which shows the model on a console that does not act on
 // VT sequences. Its cells, frame after frame of random changes, are applied
-// to a plain grid of console cells, which must then show the model: every
+// to a plain grid of console cells (two of them, each with its renderer, on
+// one model), which must then show the model: every
 // written cell that fits as its glyph and colours, every other cell as the
 // console's own content (scrolled as the model scrolled it, gone after a
 // repaint), the notice of a small window, and the cursor.
@@ -93,8 +94,8 @@ std::string describe(ConsoleCell cell) {
 
 // The first cells where `shown` differs from what the model and the
 // console's own content (`own`) make; empty when none does.
-std::string differences(PlainConsole& shown, PlainConsole& own, const Screen& model, int rows,
-                        int columns) {
+std::string differences(PlainConsole& shown, PlainConsole& own, const Screen& model,
+                        const RandomChanges& changes, int rows, int columns) {
   const bool small = rows < kScreenRows || columns < kScreenColumns;
   const int drawnRows = small ? std::min(rows, kScreenRows) - 1 : kScreenRows;
   std::string report;
@@ -103,7 +104,7 @@ std::string differences(PlainConsole& shown, PlainConsole& own, const Screen& mo
       if (small && row == std::min(rows, kScreenRows)) continue;  // the notice's
       const auto i = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
       ConsoleCell want = own.at(row, column);
-      if (row <= drawnRows && column <= kScreenColumns && model.written(i)) {
+      if (row <= drawnRows && column <= kScreenColumns && changes.written(i)) {
         const Cell cell = model.cells()[i];
         want = {static_cast<char16_t>(pcGlyph(cell.character)),
                 static_cast<std::uint8_t>(cell.attribute & 0x7F)};
@@ -117,6 +118,9 @@ std::string differences(PlainConsole& shown, PlainConsole& own, const Screen& mo
   return report;
 }
 
+// Two consoles show one model, each from its own record of what it shows:
+// one takes every frame and is resized once, the other only every third
+// frame, so the scrolls and the writes it is told of pile up in between.
 TEST(CellRenderer, EveryFrameShowsTheModel) {
   const struct {
     const char* name;
@@ -132,19 +136,30 @@ TEST(CellRenderer, EveryFrameShowsTheModel) {
       {"taken as found, 24x79", true, 24, 79},
   };
   constexpr int kFrames = 200;
-  constexpr int kResizedFrame = 120;  // the window changed under the program
+  constexpr int kResizedFrame = 120;  // the first console's window changed under the program
+  struct Shown {
+    int every;  // renders every that many frames
+    bool resized;
+    CellRenderer renderer;
+    PlainConsole console;
+    PlainConsole own;  // what the console keeps of its own
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool small = c.rows < kScreenRows || c.columns < kScreenColumns;
-    CellRenderer renderer;
-    renderer.setTerminalSize(c.rows, c.columns);
-    PlainConsole console(c.rows, c.columns);
-    PlainConsole own(c.rows, c.columns);  // what the console keeps of its own
-    console.fillWithOwnContent();
-    own.fillWithOwnContent();
+    Shown consoles[] = {
+        {1, true, {}, {c.rows, c.columns}, {c.rows, c.columns}},
+        {3, false, {}, {c.rows, c.columns}, {c.rows, c.columns}},
+    };
     Screen model;
-    if (c.takenAsFound) model.takeTerminalAsFound(24, 8);
+    for (Shown& shown : consoles) {
+      shown.renderer.setTerminalSize(c.rows, c.columns);
+      shown.renderer.watch(model);
+      shown.console.fillWithOwnContent();
+      shown.own.fillWithOwnContent();
+    }
     RandomChanges changes(static_cast<unsigned>(c.rows * 100 + c.columns), !c.takenAsFound);
+    if (c.takenAsFound) changes.takeTerminalAsFound(model, 24, 8);
     int scrolls = 0;
     for (int frame = 0; frame < kFrames; ++frame) {
       if (frame > 0) changes.apply(model);
@@ -152,48 +167,55 @@ TEST(CellRenderer, EveryFrameShowsTheModel) {
       // too (in a window of 80x25 or more: one that is smaller at the start
       // is refused, and a repaint after a resize leaves nothing of its own).
       if (frame % 17 == 5 && !small) {
-        if (model.anyUnwritten()) own.scrollUp(kWindowRows);
-        model.scrollWindowUp();
-        scrolls += model.anyUnwritten() ? 1 : 0;
+        if (changes.anyUnwritten()) {
+          for (Shown& shown : consoles) shown.own.scrollUp(kWindowRows);
+          ++scrolls;
+        }
+        changes.scrollWindowUp(model);
       }
-      if (frame == kResizedFrame) renderer.invalidate();
-      if ((frame == 0 && !c.takenAsFound) || frame == kResizedFrame) own.blank();
-      const ConsoleCells update = renderer.render(model);
-      console.apply(update);
-      if (::testing::Test::HasFatalFailure()) return;
-      const std::string wrong = differences(console, own, model, c.rows, c.columns);
-      ASSERT_EQ(wrong, "") << "frame " << frame;
-      ASSERT_FALSE(renderer.render(model).changesCells())
-          << "frame " << frame << ": nothing changed";
+      for (Shown& shown : consoles) {
+        if (frame % shown.every != 0) continue;
+        SCOPED_TRACE("the console of every " + std::to_string(shown.every) + " frames, frame " +
+                     std::to_string(frame));
+        const bool resized = shown.resized && frame == kResizedFrame;
+        if (resized) shown.renderer.invalidate();
+        if ((frame == 0 && !c.takenAsFound) || resized) shown.own.blank();
+        PlainConsole& console = shown.console;
+        const ConsoleCells update = shown.renderer.render(model);
+        console.apply(update);
+        if (::testing::Test::HasFatalFailure()) return;
+        const std::string wrong =
+            differences(console, shown.own, model, changes, c.rows, c.columns);
+        ASSERT_EQ(wrong, "");
+        ASSERT_FALSE(shown.renderer.render(model).changesCells()) << "nothing changed";
 
-      const int column = std::min(model.cursorColumn(), kScreenColumns);
-      const bool fits = small ? model.cursorRow() < std::min(c.rows, kScreenRows) &&
-                                    column <= std::min(c.columns, kScreenColumns)
-                              : true;
-      ASSERT_EQ(console.cursorVisible, fits && model.cursorShape() != CursorShape::kHidden)
-          << "frame " << frame;
-      if (console.cursorVisible) {
-        ASSERT_EQ(console.cursor.row, model.cursorRow()) << "frame " << frame;
-        ASSERT_EQ(console.cursor.column, column) << "frame " << frame;
-      } else if (!update.spans.empty()) {
-        // Hidden, it stands where the drawing ended, as on a terminal.
-        const ConsoleSpan& last = update.spans.back();
-        ASSERT_EQ(console.cursor.row, last.start.row) << "frame " << frame;
-        ASSERT_EQ(console.cursor.column,
-                  std::min(last.start.column + static_cast<int>(last.cells.size()), c.columns))
-            << "frame " << frame;
-      }
-      if (console.cursorVisible) {
-        ASSERT_EQ(console.cursorShape, model.cursorShape() == CursorShape::kBlock
-                                           ? ConsoleCursorShape::kBlock
-                                           : ConsoleCursorShape::kUnderline);
-      }
-      if (small) {
-        const int row = std::min(c.rows, kScreenRows);
-        const std::u16string_view notice = u"Make the window 80x25";
-        for (int i = 0; i < static_cast<int>(notice.size()); ++i) {
-          ASSERT_EQ(console.at(row, i + 1), (ConsoleCell{notice[i], kOwnColours}))
-              << "frame " << frame << ", the notice's column " << i + 1;
+        const int column = std::min(model.cursorColumn(), kScreenColumns);
+        const bool fits = small ? model.cursorRow() < std::min(c.rows, kScreenRows) &&
+                                      column <= std::min(c.columns, kScreenColumns)
+                                : true;
+        ASSERT_EQ(console.cursorVisible, fits && model.cursorShape() != CursorShape::kHidden);
+        if (console.cursorVisible) {
+          ASSERT_EQ(console.cursor.row, model.cursorRow());
+          ASSERT_EQ(console.cursor.column, column);
+        } else if (!update.spans.empty()) {
+          // Hidden, it stands where the drawing ended, as on a terminal.
+          const ConsoleSpan& last = update.spans.back();
+          ASSERT_EQ(console.cursor.row, last.start.row);
+          ASSERT_EQ(console.cursor.column,
+                    std::min(last.start.column + static_cast<int>(last.cells.size()), c.columns));
+        }
+        if (console.cursorVisible) {
+          ASSERT_EQ(console.cursorShape, model.cursorShape() == CursorShape::kBlock
+                                             ? ConsoleCursorShape::kBlock
+                                             : ConsoleCursorShape::kUnderline);
+        }
+        if (small) {
+          const int row = std::min(c.rows, kScreenRows);
+          const std::u16string_view notice = u"Make the window 80x25";
+          for (int i = 0; i < static_cast<int>(notice.size()); ++i) {
+            ASSERT_EQ(console.at(row, i + 1), (ConsoleCell{notice[i], kOwnColours}))
+                << "the notice's column " << i + 1;
+          }
         }
       }
     }

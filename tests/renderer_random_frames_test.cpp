@@ -39,13 +39,13 @@ constexpr int kOwnCursorColumn = 8;
 
 // The whole model as plainly as it can be said: each written cell that fits
 // placed absolutely, its colours from a reset, its glyph; then the cursor.
-std::string plainRendering(const Screen& model, ColourTier colours, GlyphSet glyphs, int rows,
-                           int columns) {
+std::string plainRendering(const Screen& model, const RandomChanges& changes, ColourTier colours,
+                           GlyphSet glyphs, int rows, int columns) {
   std::string out;
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const auto i = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
-      if (!model.written(i)) continue;
+      if (!changes.written(i)) continue;
       const Cell cell = model.cells()[i];
       const int foreground = cell.attribute & 0x0F;
       const int background = (cell.attribute >> 4) & 0x07;
@@ -168,15 +168,16 @@ TEST(RendererRandomFrames, EveryFrameShowsTheModel) {
     VtermScreen terminal(c.rows, c.columns);
     terminal.feed(ownContent(c.columns));
     Screen model;
-    if (c.takenAsFound) model.takeTerminalAsFound(kOwnCursorRow, kOwnCursorColumn);
+    renderer.watch(model);
     RandomChanges changes(static_cast<unsigned>(c.rows * 100 + c.columns), !c.takenAsFound);
+    if (c.takenAsFound) changes.takeTerminalAsFound(model, kOwnCursorRow, kOwnCursorColumn);
     for (int frame = 0; frame < kFrames; ++frame) {
       if (frame > 0) changes.apply(model);
       const std::string bytes = renderer.render(model);
       terminal.feed(bytes);
       VtermScreen expected(c.rows, c.columns);
       expected.feed(ownContent(c.columns));
-      expected.feed(plainRendering(model, c.colours, c.glyphs, drawnRows, drawnColumns));
+      expected.feed(plainRendering(model, changes, c.colours, c.glyphs, drawnRows, drawnColumns));
       const std::string wrong = differences(terminal, expected, drawnRows, drawnColumns);
       ASSERT_EQ(wrong, "") << "frame " << frame << ", sent: " << printable(bytes) << "\n"
                            << terminal.dump();

@@ -221,6 +221,7 @@ TEST(Renderer, IncrementalUpdateSendsOnlyChangedCells) {
   Screen model;
   model.clearScreen();
   TerminalRenderer renderer;
+  renderer.watch(model);
   VtermScreen terminal;
   terminal.feed(renderer.render(model));
 
@@ -268,6 +269,7 @@ TEST(Renderer, AfterTheLastColumnTheNextPlaceIsAbsolute) {
     model.setCursorShape(CursorShape::kBlock);
     model.placeCursor(5, 1);
     TerminalRenderer renderer;
+    renderer.watch(model);
     renderer.setTerminalSize(kScreenRows, c.columns);
     renderer.render(model);
 
@@ -291,6 +293,7 @@ TEST(Renderer, AfterTheLastColumnTheNextPlaceIsAbsolute) {
 TEST(Renderer, SameColoursAreNotSentAgain) {
   Screen model;
   TerminalRenderer renderer;
+  renderer.watch(model);
   VtermScreen terminal;
   terminal.feed(renderer.render(model));
   model.setColours(2, 4);
@@ -313,21 +316,27 @@ TEST(Renderer, ClearAlsoClearsTheRowsBelowTheForm) {
   };
   for (const int terminalRows : {25, 30}) {
     SCOPED_TRACE(std::to_string(terminalRows) + " terminal rows");
-    VtermScreen terminal(terminalRows, 80);
+    // Two terminals show the model, each renderer told of the clear.
     Screen model;
-    TerminalRenderer renderer;
+    TerminalRenderer renderers[2];
+    VtermScreen terminals[] = {VtermScreen(terminalRows, 80), VtermScreen(terminalRows, 80)};
+    for (TerminalRenderer& renderer : renderers) renderer.watch(model);
     drawForm(model);
-    terminal.feed(renderer.render(model));
-    if (terminalRows > kScreenRows) terminal.feed("\x1b[30;1Hleft over\x1b[27;5Hmore");
+    for (int i = 0; i < 2; ++i) {
+      terminals[i].feed(renderers[i].render(model));
+      if (terminalRows > kScreenRows) terminals[i].feed("\x1b[30;1Hleft over\x1b[27;5Hmore");
+    }
 
-    // The same form again: only the clear tells the renderer anything changed.
+    // The same form again: only the clear tells the renderers anything changed.
     drawForm(model);
-    terminal.feed(renderer.render(model));
-
-    EXPECT_EQ(terminal.differencesFrom(model), "") << "row 25 stays as the model has it";
-    for (int row = kScreenRows + 1; row <= terminalRows; ++row) {
-      EXPECT_EQ(terminal.rowText(row), "") << "row " << row;
-      EXPECT_TRUE(terminal.defaultBackground(row, 1)) << "row " << row;
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE("terminal " + std::to_string(i + 1));
+      terminals[i].feed(renderers[i].render(model));
+      EXPECT_EQ(terminals[i].differencesFrom(model), "") << "row 25 stays as the model has it";
+      for (int row = kScreenRows + 1; row <= terminalRows; ++row) {
+        EXPECT_EQ(terminals[i].rowText(row), "") << "row " << row;
+        EXPECT_TRUE(terminals[i].defaultBackground(row, 1)) << "row " << row;
+      }
     }
   }
 }
@@ -442,6 +451,7 @@ TEST(Renderer, KeypadInApplicationModeUntilTheEnd) {
     SCOPED_TRACE(leaving ? "leave" : "restore");
     Screen model;
     TerminalRenderer renderer;
+    renderer.watch(model);
     renderer.setKeypadMode(std::string(kKeypadOn), std::string(kKeypadOff));
     VtermScreen terminal;
     const std::string first = renderer.render(model);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/error_of.h"
 #include "support/screen_text.h"
@@ -227,6 +228,83 @@ TEST(Screen, FailingArgumentsChangeNothing) {
   }
   EXPECT_EQ(screen.cells(), before);
   EXPECT_EQ(errorOf([&] { screen.moveCursor(25, 1); }), 0);
+}
+
+// Whoever watches the model is told of every cell that changes: a cell
+// written, a row of a scroll, or the whole screen cleared.
+TEST(Screen, EveryChangedCellIsReported) {
+  class Reported final : public ScreenWatcher {
+   public:
+    void cellWritten(int row, int column) override { mark(row, column); }
+    void rowsScrolledUp(int bottomRow) override {
+      for (int row = 1; row <= bottomRow; ++row) markRow(row);
+    }
+    void screenCleared() override {
+      for (int row = 1; row <= kScreenRows; ++row) markRow(row);
+    }
+    void takenAsFound() override {}
+    bool test(int row, int column) const { return cells_[index(row, column)]; }
+
+   private:
+    static std::size_t index(int row, int column) {
+      return static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
+    }
+    void mark(int row, int column) { cells_[index(row, column)] = true; }
+    void markRow(int row) {
+      for (int column = 1; column <= kScreenColumns; ++column) mark(row, column);
+    }
+    std::vector<bool> cells_ = std::vector<bool>(kScreenRows * kScreenColumns, false);
+  };
+  const struct {
+    const char* name;
+    std::function<void(Screen&)> change;
+  } cases[] = {
+      {"text that wraps", [](Screen& s) { s.writeText(std::string(100, 'w'), false); }},
+      {"a line on row 24",
+       [](Screen& s) {
+         s.moveCursor(24, 70);
+         s.writeLine("scrolls");
+       }},
+      {"a character past the end of row 25",
+       [](Screen& s) {
+         s.placeCursor(25, kPastEndColumn);
+         s.putCharacter('x');
+       }},
+      {"a tab and a form feed", [](Screen& s) { s.writeText("\t\x0c", false); }},
+      {"a clear",
+       [](Screen& s) {
+         s.setColours(1, 2);
+         s.clearScreen();
+       }},
+      {"video bytes",
+       [](Screen& s) {
+         s.setVideoByte(161, 0x4F);
+         s.setVideoByte(3998, 'v');
+       }},
+      {"all 25 rows scrolled", [](Screen& s) { s.scrollUp(kScreenRows); }},
+      {"taken as found on row 25", [](Screen& s) { s.takeTerminalAsFound(25, 3); }},
+  };
+  for (const auto& c : cases) {
+    Screen screen;
+    for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+      screen.setCell(i / kScreenColumns + 1, i % kScreenColumns + 1,
+                     Cell{static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>(i)});
+    }
+    screen.moveCursor(3, 75);
+    const Screen before = screen;
+    Reported reported;
+    screen.addWatcher(reported);
+    c.change(screen);
+    int changed = 0;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        if (screen.cell(row, column) == before.cell(row, column)) continue;
+        ++changed;
+        EXPECT_TRUE(reported.test(row, column)) << c.name << ": " << row << "," << column;
+      }
+    }
+    EXPECT_GT(changed, 0) << c.name;
+  }
 }
 
 TEST(Screen, VideoBytesLandInCellsAndNowhereElse) {

@@ -1,5 +1,6 @@
-// Where the screen model is shown. The terminal display sends the cells that
-// changed since the last present(); tests use a display of their own.
+// Where the screen model is shown. The terminal display watches the model
+// and sends what changed since the last present(); tests use a display of
+// their own.
 #pragma once
 
 #include <string_view>
@@ -11,6 +12,9 @@ namespace lbc {
 class Display {
  public:
   virtual ~Display() = default;
+  // Watches `screen`, the model it is to show, from its start; nothing for
+  // a display that takes the whole model at each present().
+  virtual void watch(Screen& /*screen*/) {}
   // Shows the model as it stands, cursor included, in one write.
   virtual void present(const Screen& screen) = 0;
   // The terminal's bell.

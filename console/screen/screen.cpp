@@ -6,6 +6,11 @@ namespace lbc {
 
 Screen::Screen() { cells_.fill(Cell{}); }
 
+void Screen::setCell(int row, int column, Cell cell) {
+  cells_[index(row, column)] = cell;
+  tellWatchers([=](ScreenWatcher& watcher) { watcher.cellWritten(row, column); });
+}
+
 void Screen::moveCursor(int row, int column, CallSite site) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
     raiseFatalError(kIllegalFunctionCall, site);
@@ -66,38 +71,32 @@ void Screen::lineEnd() {
 void Screen::scrollWindowUp() { scrollUp(kWindowRows); }
 
 void Screen::scrollUp(int bottomRow) {
-  if (unwritten_.any()) scrollLog_.push_back(bottomRow);
   const auto rowStart = [this](int row) { return cells_.begin() + index(row, 1); };
   std::copy(rowStart(2), rowStart(bottomRow + 1), rowStart(1));
   std::fill(rowStart(bottomRow), rowStart(bottomRow + 1), Cell{0x20, attribute()});
-  for (int i = 0; i < (bottomRow - 1) * kScreenColumns; ++i) {
-    unwritten_[static_cast<std::size_t>(i)] =
-        unwritten_[static_cast<std::size_t>(i + kScreenColumns)];
-  }
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    unwritten_.reset(static_cast<std::size_t>(index(bottomRow, column)));
-  }
+  tellWatchers([=](ScreenWatcher& watcher) { watcher.rowsScrolledUp(bottomRow); });
 }
 
 void Screen::takeTerminalAsFound(int row, int column) {
-  unwritten_.set();
-  scrollLog_.clear();
+  tellWatchers([](ScreenWatcher& watcher) { watcher.takenAsFound(); });
   placeCursor(std::clamp(row, 1, kWindowRows), std::clamp(column, 1, kScreenColumns));
   if (row > kWindowRows) scrollWindowUp();
 }
 
 void Screen::clearScreen() {
   cells_.fill(Cell{0x20, attribute()});
-  unwritten_.reset();
   placeCursor(1, 1);
-  ++clearCount_;
+  tellWatchers([](ScreenWatcher& watcher) { watcher.screenCleared(); });
 }
 
 void Screen::setVideoByte(int offset, std::uint8_t value) {
   if (offset < 0 || offset >= kVideoBytes) return;
   Cell& target = cells_[static_cast<std::size_t>(offset / 2)];
-  unwritten_.reset(static_cast<std::size_t>(offset / 2));
   (offset % 2 == 0 ? target.character : target.attribute) = value;
+  const int cell = offset / 2;
+  tellWatchers([=](ScreenWatcher& watcher) {
+    watcher.cellWritten(cell / kScreenColumns + 1, cell % kScreenColumns + 1);
+  });
 }
 
 void Screen::controlCharacter(std::uint8_t code) {

@@ -3,11 +3,13 @@
 // colours, and the rules by which text is written, wrapped and scrolled.
 // Rows 1 to 24 are the text window; row 25 never scrolls.
 //
-// This model is the truth; a Display shows it on a terminal.
+// This model is the truth; a Display shows it on a terminal. It keeps nothing
+// for a display: it tells whoever watches it each change as it is made (the
+// cells written, the rows scrolled, the screen cleared), and each keeps its
+// own record of what its display shows.
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,6 +40,21 @@ constexpr std::uint8_t attributeOf(int foreground, int background) {
                                    foreground % 16);
 }
 
+// Whoever shows the model, told each change as the model makes it.
+class ScreenWatcher {
+ public:
+  virtual ~ScreenWatcher() = default;
+  // The program wrote the cell (perhaps with what it held already).
+  virtual void cellWritten(int row, int column) = 0;
+  // Rows 1 to `bottomRow` moved up by one; `bottomRow` was blanked.
+  virtual void rowsScrolledUp(int bottomRow) = 0;
+  // Every cell was blanked.
+  virtual void screenCleared() = 0;
+  // The model was taken for the terminal as it stands: what the display
+  // shows there is its own until the program writes it.
+  virtual void takenAsFound() = 0;
+};
+
 class Screen {
  public:
   using Cells = std::array<Cell, kScreenRows * kScreenColumns>;
@@ -47,19 +64,10 @@ class Screen {
   // -- state --------------------------------------------------------------
   const Cells& cells() const { return cells_; }
   Cell cell(int row, int column) const { return cells_[index(row, column)]; }
-  void setCell(int row, int column, Cell cell) {
-    cells_[index(row, column)] = cell;
-    unwritten_.reset(static_cast<std::size_t>(index(row, column)));
-  }
-  // Cells the program has not written since it took the terminal as found:
-  // what they show is the terminal's own, unknown here.
-  bool written(std::size_t cellIndex) const { return !unwritten_.test(cellIndex); }
-  bool anyUnwritten() const { return unwritten_.any(); }
-  // The bottom row of every scroll made while some cell was unwritten, in
-  // order: a display shows those scrolls on the terminal too.
-  const std::vector<int>& scrollsOverUnwritten() const { return scrollLog_; }
-  // Takes the terminal as it is: no cell known, the cursor where the
-  // terminal's stood (from row 25 on, row 24, with rows 1 to 24 scrolled up).
+  void setCell(int row, int column, Cell cell);
+  // Takes the terminal as it is: its content stays (watchers are told), the
+  // cursor where the terminal's stood (from row 25 on, row 24, with rows 1
+  // to 24 scrolled up).
   void takeTerminalAsFound(int row, int column);
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
@@ -67,12 +75,15 @@ class Screen {
   int background() const { return background_; }
   std::uint8_t attribute() const { return attributeOf(foreground_, background_); }
   CursorShape cursorShape() const { return cursorShape_; }
-  // Counts clearScreen calls, so a display knows to clear below the model too.
-  std::uint32_t clearCount() const { return clearCount_; }
   void setCursorShape(CursorShape shape) { cursorShape_ = shape; }
 
   // Called for the bell (control character 7).
   void setBellHandler(std::function<void()> bell) { bell_ = std::move(bell); }
+
+  // `watcher` is told every change from now on; it outlives the model's
+  // changes. A copy of the model is watched by nobody; a model assigned to
+  // keeps its watchers, untold, so only one nobody watches is assigned to.
+  void addWatcher(ScreenWatcher& watcher) { watchers_.list.push_back(&watcher); }
 
   // -- console operations ---------------------------------------------------
   // Both check their arguments before any change ("Illegal function call").
@@ -99,6 +110,18 @@ class Screen {
  private:
   static int index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
   void controlCharacter(std::uint8_t code);
+  template <typename Report>
+  void tellWatchers(Report report) {
+    for (ScreenWatcher* watcher : watchers_.list) report(*watcher);
+  }
+
+  // Who watches is no part of the model's value.
+  struct Watchers {
+    Watchers() = default;
+    Watchers(const Watchers& /*other*/) {}
+    Watchers& operator=(const Watchers& /*other*/) { return *this; }
+    std::vector<ScreenWatcher*> list;
+  };
 
   Cells cells_{};
   int cursorRow_ = 1;
@@ -106,10 +129,8 @@ class Screen {
   int foreground_ = 7;
   int background_ = 0;
   CursorShape cursorShape_ = CursorShape::kHidden;
-  std::uint32_t clearCount_ = 0;
-  std::bitset<kScreenRows * kScreenColumns> unwritten_;
-  std::vector<int> scrollLog_;
   std::function<void()> bell_;
+  Watchers watchers_;
 };
 
 }  // namespace lbc

@@ -15,6 +15,7 @@ constexpr double kStepSeconds = 2048.0 / kSpeakerTimerHertz;
 
 TextConsole::TextConsole(ConsolePorts ports) : ports_(ports) {
   screen_.setBellHandler([this] { bell(); });
+  if (ports_.display) ports_.display->watch(screen_);
 }
 
 void TextConsole::moveCursor(int row, int column, CallSite site) {

@@ -1,8 +1,8 @@
 // TextConsole: the screen, keyboard, speaker and clock as the converter sees
 // them. The screen model is kept here; a Display (when there is a terminal)
-// shows it, and ByteSink takes the texts when standard output is redirected.
-// The keyboard is reached only through the Keyboard port, so the console
-// knows no key and no editor: the program frame plugs them in.
+// watches and shows it, and ByteSink takes the texts when standard output is
+// redirected. The keyboard is reached only through the Keyboard port, so the
+// console knows no key and no editor: the program frame plugs them in.
 #pragma once
 
 #include <optional>

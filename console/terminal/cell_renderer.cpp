@@ -22,26 +22,20 @@ ConsoleCursorShape consoleShapeOf(CursorShape shape) {
 
 ConsoleCells CellRenderer::render(const Screen& screen) {
   ConsoleCells out;
-  if (fullRepaintDue_ && firstRender_ && screen.anyUnwritten()) {
+  if (fullRepaintDue_ && firstRender_ && record_.anyUnwritten()) {
     // The console keeps what it shows where the program has not written.
-    frontKnown_.reset();
-    clearCount_ = screen.clearCount();
-    replayScrolls(out, screen);
+    record_.forgetShown();
+    replayScrolls(out);
   } else if (fullRepaintDue_) {
     out.clearFrom = 1;
-    frontKnown_.reset();
+    record_.repainted();
     noticeShown_ = false;
-    clearCount_ = screen.clearCount();
-    scrollsShown_ = screen.scrollsOverUnwritten().size();
   } else {
-    replayScrolls(out, screen);
+    replayScrolls(out);
   }
   fullRepaintDue_ = false;
   firstRender_ = false;
-  if (screen.clearCount() != clearCount_) {
-    clearBelowScreen(out);
-    clearCount_ = screen.clearCount();
-  }
+  if (record_.takeClear()) clearBelowScreen(out);
   drawChangedCells(out, screen);
   if (tooSmall() && !noticeShown_) {
     ConsoleSpan notice{{visibleRows(), 1}, {}, true};
@@ -70,17 +64,10 @@ bool CellRenderer::fits(int row, int column) const {
 
 // The model scrolled rows that hold the console's own content: the console
 // scrolls them too.
-void CellRenderer::replayScrolls(ConsoleCells& out, const Screen& screen) {
-  const std::vector<int>& scrolls = screen.scrollsOverUnwritten();
-  for (; scrollsShown_ < scrolls.size(); ++scrollsShown_) {
-    const int bottom = scrolls[scrollsShown_];
+void CellRenderer::replayScrolls(ConsoleCells& out) {
+  for (const int bottom : record_.takeScrolls()) {
     out.scrolls.push_back(bottom);
-    const auto first = static_cast<std::size_t>((bottom - 1) * kScreenColumns);
-    for (std::size_t i = 0; i < first; ++i) {
-      front_[i] = front_[i + kScreenColumns];
-      frontKnown_[i] = frontKnown_[i + kScreenColumns];
-    }
-    for (std::size_t i = first; i < first + kScreenColumns; ++i) frontKnown_.reset(i);
+    record_.scrollShown(bottom);
   }
 }
 
@@ -90,9 +77,7 @@ void CellRenderer::replayScrolls(ConsoleCells& out, const Screen& screen) {
 void CellRenderer::clearBelowScreen(ConsoleCells& out) {
   const int from = std::min(kScreenRows + 1, rows_);
   out.clearFrom = std::min(out.clearFrom.value_or(from), from);
-  for (int i = (kScreenRows - 1) * kScreenColumns; i < kScreenRows * kScreenColumns; ++i) {
-    frontKnown_.reset(static_cast<std::size_t>(i));
-  }
+  record_.forgetShownRow(kScreenRows);
   noticeShown_ = false;
 }
 
@@ -104,14 +89,13 @@ void CellRenderer::drawChangedCells(ConsoleCells& out, const Screen& screen) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const auto i = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
       const Cell cell = screen.cells()[i];
-      if (!screen.written(i) || !fits(row, column) || (frontKnown_.test(i) && front_[i] == cell)) {
+      if (!record_.written(i) || !fits(row, column) || record_.shows(i, cell)) {
         span = nullptr;
         continue;
       }
       if (!span) span = &out.spans.emplace_back(ConsoleSpan{{row, column}, {}, false});
       span->cells.push_back(consoleCellOf(cell));
-      front_[i] = cell;
-      frontKnown_.set(i);
+      record_.sent(i, cell);
     }
   }
 }

@@ -10,21 +10,24 @@
 // brighten the background instead). It does no I/O itself: model in, cells out.
 #pragma once
 
-#include <array>
-#include <bitset>
-#include <cstddef>
-#include <cstdint>
+#include <algorithm>
 
 #include "console/screen/screen.h"
+#include "console/terminal/display_record.h"
 #include "platform/terminal.h"
 
 namespace lbc {
 
 class CellRenderer {
  public:
+  // Watches the model it renders, from before it is taken as found: its
+  // reports keep the renderer's record of what the console shows.
+  void watch(Screen& screen) { screen.addWatcher(record_); }
+
   // The cells that bring the console from what was last rendered to the
-  // model now; the first render, and the first after invalidate(), repaints
-  // everything (or, with cells the program has not written, every written one).
+  // model now (the watched one, or a copy of it); the first render, and the
+  // first after invalidate(), repaints everything (or, with cells the
+  // program has not written, every written one).
   ConsoleCells render(const Screen& screen);
 
   // The console no longer shows what was rendered: the next render repaints.
@@ -47,7 +50,7 @@ class CellRenderer {
   int visibleColumns() const { return std::min(columns_, kScreenColumns); }
   bool tooSmall() const { return rows_ < kScreenRows || columns_ < kScreenColumns; }
   bool fits(int row, int column) const;
-  void replayScrolls(ConsoleCells& out, const Screen& screen);
+  void replayScrolls(ConsoleCells& out);
   void clearBelowScreen(ConsoleCells& out);
   void drawChangedCells(ConsoleCells& out, const Screen& screen);
   void placeCursor(ConsoleCells& out, const Screen& screen);
@@ -59,12 +62,9 @@ class CellRenderer {
   int columns_ = kScreenColumns;
   bool fullRepaintDue_ = true;
   bool firstRender_ = true;
-  std::size_t scrollsShown_ = 0;  // of the screen's scrolls over unwritten cells
-  std::uint32_t clearCount_ = 0;
   bool noticeShown_ = false;
   ConsoleCursorShape cursorShape_ = ConsoleCursorShape::kConsoles;  // the last one shown
-  std::array<Cell, kScreenRows * kScreenColumns> front_{};          // what the console shows
-  std::bitset<kScreenRows * kScreenColumns> frontKnown_{};
+  DisplayRecord record_;                                            // what the console shows
 };
 
 }  // namespace lbc

@@ -215,23 +215,17 @@ int lastUsedRow(const Screen& screen) {
 
 std::string TerminalRenderer::render(const Screen& screen) {
   std::string out;
-  if (fullRepaintDue_ && firstRender_ && screen.anyUnwritten()) {
+  if (fullRepaintDue_ && firstRender_ && record_.anyUnwritten()) {
     // The terminal keeps what it shows where the program has not written.
     takeOver(out);
-    clearCount_ = screen.clearCount();
-    replayScrolls(out, screen);
+    replayScrolls(out);
   } else if (fullRepaintDue_) {
     repaintFrom(out);
-    clearCount_ = screen.clearCount();
-    scrollsShown_ = screen.scrollsOverUnwritten().size();
-  } else if (screen.scrollsOverUnwritten().size() != scrollsShown_) {
-    replayScrolls(out, screen);
+  } else {
+    replayScrolls(out);
   }
   firstRender_ = false;
-  if (screen.clearCount() != clearCount_) {
-    clearBelowScreen(out);
-    clearCount_ = screen.clearCount();
-  }
+  if (record_.takeClear()) clearBelowScreen(out);
   // Hidden before drawing, so it does not travel over the cells being drawn.
   if (screen.cursorShape() == CursorShape::kHidden && cursorVisible_ != false) {
     out += kCsi;
@@ -262,7 +256,7 @@ std::vector<std::size_t> TerminalRenderer::changedCells(const Screen& screen) co
   std::vector<std::size_t> changed;
   const Screen::Cells& cells = screen.cells();
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (!screen.written(i) || (frontKnown_.test(i) && front_[i] == cells[i])) continue;
+    if (!record_.written(i) || record_.shows(i, cells[i])) continue;
     if (fits(static_cast<int>(i) / kScreenColumns + 1, static_cast<int>(i) % kScreenColumns + 1)) {
       changed.push_back(i);
     }
@@ -337,7 +331,7 @@ void TerminalRenderer::takeOver(std::string& out) {
   out += "0m";
   terminal_.pen = Pen{};
   terminal_.cursor.reset();
-  frontKnown_.reset();
+  record_.forgetShown();
   cursorVisible_.reset();
   cursorShape_.reset();
   fullRepaintDue_ = false;
@@ -345,10 +339,8 @@ void TerminalRenderer::takeOver(std::string& out) {
 
 // The model scrolled rows that hold the terminal's own content: the terminal
 // scrolls them too, in a scroll region of those rows.
-void TerminalRenderer::replayScrolls(std::string& out, const Screen& screen) {
-  const std::vector<int>& scrolls = screen.scrollsOverUnwritten();
-  for (; scrollsShown_ < scrolls.size(); ++scrollsShown_) {
-    const int bottom = scrolls[scrollsShown_];
+void TerminalRenderer::replayScrolls(std::string& out) {
+  for (const int bottom : record_.takeScrolls()) {
     resetPen(out);
     out += kCsi;
     out += "1;";
@@ -359,12 +351,7 @@ void TerminalRenderer::replayScrolls(std::string& out, const Screen& screen) {
     out += ";1H\n";
     out += kCsi;
     out += 'r';
-    const auto first = static_cast<std::size_t>((bottom - 1) * kScreenColumns);
-    for (std::size_t i = 0; i < first; ++i) {
-      front_[i] = front_[i + kScreenColumns];
-      frontKnown_[i] = frontKnown_[i + kScreenColumns];
-    }
-    for (std::size_t i = first; i < first + kScreenColumns; ++i) frontKnown_.reset(i);
+    record_.scrollShown(bottom);
     terminal_.cursor.reset();
   }
 }
@@ -379,7 +366,7 @@ void TerminalRenderer::repaintFrom(std::string& out) {
   out += "2J";
   terminal_.pen = Pen{};
   terminal_.cursor = Place{1, 1};
-  frontKnown_.reset();
+  record_.repainted();
   cursorVisible_.reset();
   cursorShape_.reset();
   noticeShown_ = false;
@@ -396,9 +383,7 @@ void TerminalRenderer::clearBelowScreen(std::string& out) {
   terminal_.cursor.reset();
   // A terminal of exactly 25 rows puts the cursor on row 25 and erases it too;
   // a smaller one erases its last row, the notice's.
-  for (int i = (kScreenRows - 1) * kScreenColumns; i < kScreenRows * kScreenColumns; ++i) {
-    frontKnown_.reset(static_cast<std::size_t>(i));
-  }
+  record_.forgetShownRow(kScreenRows);
   noticeShown_ = false;
 }
 
@@ -412,14 +397,13 @@ void TerminalRenderer::drawChangedCells(std::string& out, const Screen& screen,
     for (const std::size_t i : changed) {
       const Cell cell = screen.cells()[i];
       // Sent already, in a gap on the way to another.
-      if (frontKnown_.test(i) && front_[i] == cell) continue;
+      if (record_.shows(i, cell)) continue;
       if (pass == 0 && !(penOf(cell.attribute) == penAtHand)) continue;
       const int row = static_cast<int>(i) / kScreenColumns + 1;
       const int column = static_cast<int>(i) % kScreenColumns + 1;
       approach(out, screen, Place{row, column}, cell.attribute);
       appendCell(out, terminal_, cell);
-      front_[i] = cell;
-      frontKnown_.set(i);
+      record_.sent(i, cell);
     }
   }
 }
@@ -441,8 +425,7 @@ void TerminalRenderer::approach(std::string& out, const Screen& screen, Place ta
       const auto first = static_cast<std::size_t>((target.row - 1) * kScreenColumns);
       for (int column = terminal_.cursor->column; column < target.column; ++column) {
         const std::size_t i = first + static_cast<std::size_t>(column - 1);
-        front_[i] = screen.cells()[i];
-        frontKnown_.set(i);
+        record_.sent(i, screen.cells()[i]);
       }
       way = std::move(gap);
       moved = resent;
@@ -462,7 +445,7 @@ bool TerminalRenderer::sendGap(std::string& out, TerminalState& state, const Scr
   const auto first = static_cast<std::size_t>((target.row - 1) * kScreenColumns);
   for (int column = state.cursor->column; column < target.column; ++column) {
     const std::size_t i = first + static_cast<std::size_t>(column - 1);
-    if (!screen.written(i)) return false;
+    if (!record_.written(i)) return false;
     appendCell(out, state, screen.cells()[i]);
     if (out.size() >= limit) return false;
   }

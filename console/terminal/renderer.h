@@ -2,14 +2,14 @@
 // terminal show it at its top left, on the normal screen, in the colours of
 // the best tier the terminal has, with its keypad in application mode and
 // (where it takes one) the cursor in the colour of the cell under it. It keeps what the
-// terminal shows (cells, colours, cursor) and sends only what changed, by
+// terminal shows (cells, colours, cursor; its own content where the program has
+// not written, from the model's reports) and sends only what changed, by
 // the shortest bytes it finds (relative cursor moves, cells sent again over
 // a short gap, only the colour parts that change).
 // It does no I/O itself: model in, bytes out.
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/screen/screen.h"
+#include "console/terminal/display_record.h"
 #include "console/terminal/glyph_sets.h"
 
 namespace lbc {
@@ -119,9 +120,14 @@ class TerminalRenderer {
     cursorColourBack_ = std::move(giveBack);
   }
 
+  // Watches the model it renders, from before it is taken as found: its
+  // reports keep the renderer's record of what the terminal shows.
+  void watch(Screen& screen) { screen.addWatcher(record_); }
+
   // The bytes that bring the terminal from what was last rendered to the
-  // model now; empty when nothing changed. The first render, and the first
-  // after invalidate(), repaints everything.
+  // model now (the watched one, or a copy of it); empty when nothing
+  // changed. The first render, and the first after invalidate(), repaints
+  // everything.
   std::string render(const Screen& screen);
 
   // The terminal no longer shows what was rendered (a resize, a resume, or
@@ -166,7 +172,6 @@ class TerminalRenderer {
     // repaint is due.
     std::optional<bool> lineDrawing;
   };
-  using CellFlags = std::bitset<kScreenRows * kScreenColumns>;
   // The order the changed cells go out in; a frame takes whichever of them
   // sends fewer bytes.
   enum class DrawingOrder : std::uint8_t {
@@ -176,7 +181,7 @@ class TerminalRenderer {
 
   void repaintFrom(std::string& out);
   void takeOver(std::string& out);
-  void replayScrolls(std::string& out, const Screen& screen);
+  void replayScrolls(std::string& out);
   void appendGivingBack(std::string& out) const;
   // The colour parameters (38/48 for foreground/background) of a PC colour.
   std::string colourParameter(int selector, int pcColour) const;
@@ -226,14 +231,11 @@ class TerminalRenderer {
   bool cursorColourChanged_ = false;
   bool fullRepaintDue_ = true;
   bool firstRender_ = true;
-  std::size_t scrollsShown_ = 0;  // of the screen's scrolls over unwritten cells
   std::optional<int> restoreShape_;
   int visibleRows_ = kScreenRows;
   int visibleColumns_ = kScreenColumns;
   bool noticeShown_ = false;
-  std::array<Cell, kScreenRows * kScreenColumns> front_{};  // what the terminal shows
-  CellFlags frontKnown_{};
-  std::uint32_t clearCount_ = 0;
+  DisplayRecord record_;    // what the terminal shows
   TerminalState terminal_;  // after the bytes sent so far
   std::optional<bool> cursorVisible_;
   std::optional<CursorShape> cursorShape_;  // kUnderline or kBlock

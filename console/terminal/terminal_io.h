@@ -61,6 +61,7 @@ class VtDisplay final : public TerminalDisplay {
   // `profile` says; a cursor colour where `cursorColourBack` gives it back.
   VtDisplay(Terminal& terminal, const TerminalProfile& profile, ColourTier colours,
             std::optional<std::string> cursorColourBack, GlyphSet glyphs = GlyphSet::kUtf8);
+  void watch(Screen& screen) override { renderer_.watch(screen); }
   void release(const Screen& screen) override;
   void leave(const Screen& screen) override;
   void setCursorShapeToRestore(std::optional<int> parameter) {
@@ -79,6 +80,7 @@ class VtDisplay final : public TerminalDisplay {
 class CellDisplay final : public TerminalDisplay {
  public:
   explicit CellDisplay(Terminal& terminal);
+  void watch(Screen& screen) override { renderer_.watch(screen); }
   void release(const Screen& screen) override;
   void leave(const Screen& screen) override;
 

@@ -1,7 +1,11 @@
 // RandomChanges: random changes of the screen model of the kinds a form
-// sees, for the renderers' frame-after-frame tests.
+// sees, for the renderers' frame-after-frame tests, and which cells they
+// have written since the terminal was taken as found, kept apart from the
+// model and its watchers.
 #pragma once
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <random>
@@ -30,12 +34,36 @@ class RandomChanges {
       } else if (clears_ && pick(0, 3) == 0) {
         model.setColours(pick(0, 31), pick(0, 7));
         model.clearScreen();
+        unwritten_.reset();
       }
     }
   }
 
+  // The model taken for a terminal whose own content stays (the cursor on
+  // rows 1 to 24, so nothing scrolls).
+  void takeTerminalAsFound(Screen& model, int row, int column) {
+    model.takeTerminalAsFound(row, column);
+    unwritten_.set();
+  }
+  // The text window scrolled: the rows' written cells move up with them,
+  // and the blanked row 24 is written.
+  void scrollWindowUp(Screen& model) {
+    model.scrollWindowUp();
+    for (int row = 1; row <= kWindowRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        unwritten_[indexOf(row, column)] =
+            row < kWindowRows && unwritten_.test(indexOf(row + 1, column));
+      }
+    }
+  }
+  bool written(std::size_t cell) const { return !unwritten_.test(cell); }
+  bool anyUnwritten() const { return unwritten_.any(); }
+
  private:
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  static std::size_t indexOf(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
+  }
 
   void writeRun(Screen& model) {
     static constexpr std::uint8_t kCharacters[] = {' ',  ' ',  '.',  '0',  '1',  '2',  'A',
@@ -61,11 +89,13 @@ class RandomChanges {
       const int choice = pick(0, 4);
       if (choice == 0) continue;
       model.setCell(row, column + i, choice == 1 ? old : Cell{character, attribute});
+      unwritten_.reset(indexOf(row, column + i));
     }
   }
 
   std::mt19937 random_;
   bool clears_;
+  std::bitset<kScreenRows * kScreenColumns> unwritten_;
 };
 
 }  // namespace lbc::testing
