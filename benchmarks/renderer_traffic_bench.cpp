@@ -88,6 +88,7 @@ class CountingDisplay final : public Display {
  public:
   void present(const Screen& screen) override { bytes += renderer.render(screen).size(); }
   void bell() override {}
+  void watch(Screen& screen) override { renderer.watch(screen); }
   TerminalRenderer renderer;
   std::size_t bytes = 0;
 };
