@@ -427,6 +427,38 @@ TEST_F(FilesTest, SyncCurrentFolderAfterARename) {
   EXPECT_FALSE(exists("temp.DAT"));
 }
 
+// A link under a name is followed only by reading through links: every
+// other way of opening refuses it and reaches nothing of the file it leads
+// to, also when the link came after the look at the entry.
+TEST_F(FilesTest, OnlyReadingThroughLinksFollowsALink) {
+  std::filesystem::create_directory("elsewhere");
+  writeBytes("elsewhere/FLIGHTS.DAT", "flights");
+  std::filesystem::create_symlink("elsewhere/FLIGHTS.DAT", "LOGBOOK.DAT");
+  for (const OpenMode mode :
+       {OpenMode::kUpdate, OpenMode::kReadExisting, OpenMode::kWriteReplace}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    int error = 0;
+    try {
+      SystemFile file = openFile("LOGBOOK.DAT", mode);
+      if (file.access() != FileAccess::kReadOnly) {
+        const std::string bytes = "changed";
+        file.writeAt(0,
+                     std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+      }
+      file.close();
+    } catch (const ProgramStop& stop) {
+      error = stop.errorNumber();
+    }
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(readBytes("elsewhere/FLIGHTS.DAT"), "flights");
+    EXPECT_TRUE(std::filesystem::is_symlink("LOGBOOK.DAT"));
+  }
+  SystemFile file = openFile("LOGBOOK.DAT", OpenMode::kReadThroughLinks);
+  std::array<std::uint8_t, 7> bytes{};
+  EXPECT_EQ(file.readAt(0, bytes), 7u);
+  file.close();
+}
+
 // A served file is opened, read and closed with no folder behind it (its
 // listing would fail here), as a read-only file of its bytes would be.
 TEST_F(FilesTest, AServedFileReachesNoFolderAndReadsAsAReadOnlyFile) {
