@@ -2,6 +2,7 @@
 // press, and how each way of ending leaves the terminal and the files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -189,11 +190,18 @@ TEST_F(Program, MissingLabelFileIsReportedWithKeyWait) {
 TEST_F(Program, CtrlCAtTheTitleIsABreakStop) {
   PtyHarness pty(options());
   ASSERT_TRUE(waitForTitleScreen(pty));
-  pty.sendKeys("ab\x03");
+  pty.sendKeys("ab\x03xy");  // typed ahead: the keys after Ctrl+C
   ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
   EXPECT_NE(pty.screen().rowText(15).find("Y/N <ab*Break*"), std::string::npos)
       << pty.screen().dump();
   EXPECT_TRUE(pty.screen().rowText(16).starts_with("Hit any key to return to system"));
+  // The keys typed before the report are dropped: only a key after it ends the wait.
+  const auto reported = std::chrono::steady_clock::now();
+  EXPECT_TRUE(pty.waitFor(
+      [reported](const VtermScreen&) {
+        return std::chrono::steady_clock::now() - reported >= std::chrono::milliseconds(400);
+      },
+      std::chrono::milliseconds(500), "the key wait to outlast the keys typed ahead"));
   EXPECT_EQ(pty.pressUntilExit(" "), 130);
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), examplesFile("LOGBOOK.DAT"));
   EXPECT_FALSE(folder.exists("temp.DAT"));
