@@ -1,13 +1,19 @@
-// The shared pieces of the fuzz targets: findings, the scratch folder, the
-// descriptor count.
+// The shared pieces of the fuzz targets: findings, and inputs served as files
+// through the file layer's memory seam.
 #include "fuzz_support.h"
-
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <span>
+
+#include "platform/files.h"
+
+// An input that stops the parser throws, and after every throw ASan sweeps
+// the whole of its fake stack, where it keeps returned frames to catch a use
+// after return: at its default size the sweep costs more than the parsers.
+// One a sixteenth of that size still catches such a use within an input.
+extern "C" const char* __asan_default_options() { return "max_uar_stack_size_log=16"; }
 
 namespace lbc::fuzzing {
 
@@ -17,38 +23,16 @@ void require(bool holds, std::string_view what) {
   std::abort();
 }
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lbc-fuzz-XXXXXX").string();
-  require(::mkdtemp(pattern.data()) != nullptr, "a scratch folder can be made");
-  path_ = pattern;
+ServedInput::ServedInput(std::string_view name, std::string_view bytes) {
+  serveFile(name, ServedFile{static_cast<std::int64_t>(bytes.size()),
+                             [bytes](std::int64_t offset, std::span<std::uint8_t> into) {
+                               std::memcpy(into.data(), bytes.data() + offset, into.size());
+                             }});
 }
 
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchFolder::writeFile(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  require(out.good(), "the scratch file is written");
-}
-
-InFolder::InFolder(const std::filesystem::path& folder)
-    : previous_(std::filesystem::current_path()) {
-  std::filesystem::current_path(folder);
-}
-
-InFolder::~InFolder() {
-  std::error_code failed;
-  std::filesystem::current_path(previous_, failed);
-  require(!failed, "the previous current folder is put back");
-}
-
-std::size_t openDescriptorCount() {
-  return static_cast<std::size_t>(std::distance(
-      std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
+ServedInput::~ServedInput() {
+  stopServingFiles();
+  require(servedFilesOpen() == 0, "no file is left open");
 }
 
 }  // namespace lbc::fuzzing

@@ -1,14 +1,12 @@
 // What every fuzz target shares: a broken invariant stops the run at once,
-// scratch files live in one private folder made for the process, and the
-// program's open descriptors can be counted to show that none leaked.
+// and an input is given to the parsers as a file served from memory, so no
+// disk, folder or listing stands between an input and the code under test.
 //
-// A target keeps nothing from one input to the next but that folder.
+// A target keeps nothing from one input to the next.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <string>
 #include <string_view>
 
 namespace lbc::fuzzing {
@@ -21,35 +19,14 @@ inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// A temporary folder of the process's own, removed when the process ends.
-class ScratchFolder {
+// Every open of the file `name` reads `bytes` as its whole contents, from
+// memory, until the scope ends; then no served file may be left open.
+class ServedInput {
  public:
-  ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder();
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes `bytes` as the whole of the file `name` in the folder.
-  void writeFile(std::string_view name, std::string_view bytes) const;
-
- private:
-  std::filesystem::path path_;
+  ServedInput(std::string_view name, std::string_view bytes);
+  ServedInput(const ServedInput&) = delete;
+  ServedInput& operator=(const ServedInput&) = delete;
+  ~ServedInput();
 };
-
-// Makes `folder` the current folder for the scope and puts the previous one
-// back however the scope is left.
-class InFolder {
- public:
-  explicit InFolder(const std::filesystem::path& folder);
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-  ~InFolder();
-
- private:
-  std::filesystem::path previous_;
-};
-
-std::size_t openDescriptorCount();
 
 }  // namespace lbc::fuzzing

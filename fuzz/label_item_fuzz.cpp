@@ -3,11 +3,10 @@
 // Invariants: each item consumes at least one byte and the items together
 // hold no more bytes than the data before the end-of-data byte, an item
 // holds no zero byte and no 0x1A, only the end of data stops the items, the
-// row labels are items 1, 3, ..., 11, and afterwards no file is open, no
-// descriptor is left and the current folder is as it was.
+// row labels are items 1, 3, ..., 11, and afterwards no file is open. The
+// file is served from memory.
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "core/open_files.h"
@@ -73,20 +72,12 @@ void checkRowLabels(std::string_view data, const std::vector<lbc::Text>& items) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-  static const lbc::fuzzing::ScratchFolder folder;
   const std::string_view data = lbc::fuzzing::bytesOf(bytes, size);
-  folder.writeFile(lbc::kLabelFileName, data);
-  const auto home = std::filesystem::current_path();
-  const std::size_t descriptors = lbc::fuzzing::openDescriptorCount();
-  {
-    const lbc::fuzzing::InFolder inScratch(folder.path());
-    const std::size_t dataLength =
-        std::min(data.find(static_cast<char>(lbc::kEndOfDataByte)), data.size());
-    const std::vector<lbc::Text> items = allItems(dataLength);
-    checkRowLabels(data, items);
-  }
-  require(!lbc::anyOpenFile(), "no file is left open");
-  require(lbc::fuzzing::openDescriptorCount() == descriptors, "no descriptor is left open");
-  require(std::filesystem::current_path() == home, "the current folder is as it was");
+  const lbc::fuzzing::ServedInput served(lbc::kLabelFileName, data);
+  const std::size_t dataLength =
+      std::min(data.find(static_cast<char>(lbc::kEndOfDataByte)), data.size());
+  const std::vector<lbc::Text> items = allItems(dataLength);
+  checkRowLabels(data, items);
+  require(!lbc::anyOpenFile(), "no file is left on the list of open files");
   return 0;
 }

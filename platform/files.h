@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -253,5 +254,25 @@ enum class SystemCall : std::uint8_t {
 };
 void failNextSystemCall(SystemCall call, int errorCode, int times = 1, int after = 0);
 void clearSystemFaults();
+
+// -- memory seam for tests ---------------------------------------------------
+// A file served from memory in place of one on disk: `length` bytes, those
+// from `offset` on put into `into` by `fill`, which is never asked for a
+// byte past `length`. A test reads a file as long as any logbook can be, or
+// a fuzz target its input, with no disk, folder or listing behind it.
+struct ServedFile {
+  std::int64_t length = 0;
+  std::function<void(std::int64_t offset, std::span<std::uint8_t> into)> fill;
+};
+// From now on every open of `name` (the name as given, ignoring ASCII case)
+// opens `file` instead of reaching the system, as a read-only file is opened
+// in that mode; its reads and its close are served in memory too, and it
+// meets no fault of the seam above. Only opens are served: looks by name
+// (existence, stamps, identities) still meet the folder.
+void serveFile(std::string_view name, ServedFile file);
+// Opens that come after it reach the system again; files still open stay served.
+void stopServingFiles();
+// How many served files are open: none once every file opened is released.
+std::size_t servedFilesOpen();
 
 }  // namespace lbc

@@ -4,6 +4,8 @@
 // both halves use.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,18 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
 // The error a test asked the next call of `call` to fail with (an errno
 // value, or a Windows error code), taken once; 0 when none is pending.
 int takePendingFault(SystemCall call);
+
+// -- memory seam (shared: platform/served_files.cpp) ------------------------
+
+// The descriptors of served files lie above any the system gives.
+inline constexpr int kFirstServedDescriptor = 1 << 30;
+inline bool isServedDescriptor(int descriptor) { return descriptor >= kFirstServedDescriptor; }
+// The file served under `name`, opened in `mode`; none when none is served.
+std::optional<SystemFile> openServedFile(std::string_view name, OpenMode mode, CallSite site);
+// A served file's positioned and sequential reads, as the system's are.
+std::size_t readServedAt(int descriptor, std::int64_t offset, std::span<std::uint8_t> into);
+std::size_t readServedNext(int descriptor, std::span<std::uint8_t> into);
+void releaseServed(int descriptor) noexcept;
 
 // -- clock (shared: platform/clock.cpp) --------------------------------------
 

@@ -87,6 +87,18 @@ TEST_F(Conversion, CapacityThatWouldLoseRecordsIsAskedAgain) {
   EXPECT_NE(result.output.find("Redo from start"), std::string::npos);
 }
 
+// The last record number is the largest capacity taken, one more is asked
+// again. A file-size limit stops the 2 GB logbook that capacity starts.
+TEST_F(Conversion, TheLastRecordNumberIsTheLargestCapacityTaken) {
+  const std::string old = record(' ', 1);
+  folder.write("LOGBOOK.DAT", old);
+  const ProgramRun result = run("y\r11302547\r11302546\rk", 1'000'000);
+  EXPECT_NE(result.output.find("Enter a number from 1 to 11302546\r\n"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.exitStatus, 61) << result.output;  // "Disk full": the capacity was taken
+  EXPECT_EQ(folder.read("LOGBOOK.DAT"), old);
+}
+
 TEST_F(Conversion, AnswersThatStopTheProgram) {
   folder.write("LOGBOOK.DAT", record(' ', 1));
   struct Case {

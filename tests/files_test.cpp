@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -446,6 +447,73 @@ TEST_F(FilesTest, SyncCurrentFolderAfterARename) {
   syncCurrentFolder();
   EXPECT_EQ(readBytes("LOGBOOK.DAT"), "x");
   EXPECT_FALSE(exists("temp.DAT"));
+}
+
+// A link under a name is followed only by reading through links: every
+// other way of opening refuses it and reaches nothing of the file it leads
+// to, also when the link came after the look at the entry.
+TEST_F(FilesTest, OnlyReadingThroughLinksFollowsALink) {
+  std::filesystem::create_directory("elsewhere");
+  writeBytes("elsewhere/FLIGHTS.DAT", "flights");
+  std::filesystem::create_symlink("elsewhere/FLIGHTS.DAT", "LOGBOOK.DAT");
+  for (const OpenMode mode :
+       {OpenMode::kUpdate, OpenMode::kReadExisting, OpenMode::kWriteReplace}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    int error = 0;
+    try {
+      SystemFile file = openFile("LOGBOOK.DAT", mode);
+      if (file.access() != FileAccess::kReadOnly) {
+        const std::string bytes = "changed";
+        file.writeAt(0,
+                     std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+      }
+      file.close();
+    } catch (const ProgramStop& stop) {
+      error = stop.errorNumber();
+    }
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(readBytes("elsewhere/FLIGHTS.DAT"), "flights");
+    EXPECT_TRUE(std::filesystem::is_symlink("LOGBOOK.DAT"));
+  }
+  SystemFile file = openFile("LOGBOOK.DAT", OpenMode::kReadThroughLinks);
+  std::array<std::uint8_t, 7> bytes{};
+  EXPECT_EQ(file.readAt(0, bytes), 7u);
+  file.close();
+}
+
+// A served file is opened, read and closed with no folder behind it (its
+// listing would fail here), as a read-only file of its bytes would be.
+TEST_F(FilesTest, AServedFileReachesNoFolderAndReadsAsAReadOnlyFile) {
+  const std::string bytes = "flights";
+  writeBytes("READONLY.DAT", bytes);
+  std::filesystem::permissions("READONLY.DAT", std::filesystem::perms::owner_read);
+  serveFile("custom.log", ServedFile{static_cast<std::int64_t>(bytes.size()),
+                                     [&bytes](std::int64_t offset, std::span<std::uint8_t> into) {
+                                       bytes.copy(reinterpret_cast<char*>(into.data()), into.size(),
+                                                  static_cast<std::size_t>(offset));
+                                     }});
+  failNextSystemCall(SystemCall::kList, EIO, 100);
+  for (const OpenMode mode :
+       {OpenMode::kReadExisting, OpenMode::kReadThroughLinks, OpenMode::kUpdate}) {
+    SystemFile file = openFile("CUSTOM.LOG", mode);
+    EXPECT_EQ(file.access(), FileAccess::kReadOnly);
+    EXPECT_EQ(file.openedSize(), 7);
+    std::array<std::uint8_t, 4> four{};
+    EXPECT_EQ(file.readAt(3, four), 4u);
+    EXPECT_EQ(std::string(four.begin(), four.end()), "ghts");
+    EXPECT_EQ(file.readNext(four), 4u);
+    EXPECT_EQ(file.readNext(four), 3u);
+    EXPECT_EQ(std::string(four.begin(), four.begin() + 3), "hts");
+    EXPECT_EQ(file.readAt(7, four), 0u);
+    file.close();
+  }
+  clearSystemFaults();
+  for (const OpenMode mode : {OpenMode::kCreateEmpty, OpenMode::kWriteReplace}) {
+    EXPECT_EQ(errorOf([&] { openFile("CUSTOM.LOG", mode); }),
+              errorOf([&] { openFile("READONLY.DAT", mode); }));
+  }
+  stopServingFiles();
+  EXPECT_EQ(errorOf([] { openFile("CUSTOM.LOG", OpenMode::kReadExisting); }), kFileNotFound);
 }
 
 }  // namespace

@@ -240,6 +240,58 @@ TEST_F(LogbookFileTest, TheScanLeavesNoRecordPastOneThatStoppedIt) {
   }
 }
 
+// A logbook of every slot a record number reaches, and `extraBytes` more,
+// served from memory: each slot deleted but the last, which holds `flight`.
+ServedFile logbookOfTheLastSlot(const std::string& flight, std::int64_t extraBytes) {
+  constexpr std::int64_t kLastSlotStart = std::int64_t{kLastRecordNumber - 1} * kRecordLength;
+  ServedFile file;
+  file.length = kLastSlotStart + kRecordLength + extraBytes;
+  file.fill = [flight, kLastSlotStart](std::int64_t offset, std::span<std::uint8_t> into) {
+    std::fill(into.begin(), into.end(), std::uint8_t{0});
+    const std::int64_t end = offset + std::ssize(into);
+    const std::int64_t firstSlotStart =
+        (offset + kRecordLength - 1) / kRecordLength * kRecordLength;
+    for (std::int64_t at = firstSlotStart; at < end && at < kLastSlotStart; at += kRecordLength) {
+      into[static_cast<std::size_t>(at - offset)] = 'D';
+    }
+    for (std::int64_t at = std::max(offset, kLastSlotStart); at < end; ++at) {
+      const std::int64_t within = at - kLastSlotStart;
+      if (within < kRecordLength)
+        into[static_cast<std::size_t>(at - offset)] =
+            static_cast<std::uint8_t>(flight[static_cast<std::size_t>(within)]);
+    }
+  };
+  return file;
+}
+
+// The scan runs to the last slot a record number reaches and takes its
+// flight; one byte more is a slot no logbook can keep. A file of that length
+// would be 2 GB: this one is served from memory.
+TEST_F(LogbookFileTest, TheScanReachesTheLastSlotOfTheLargestLogbook) {
+  const std::string flight = testing::record(' ', 7);
+  struct Case {
+    std::int64_t extraBytes;
+    int error;
+  };
+  for (const Case c :
+       {Case{0, 0}, Case{1, kBadRecordNumber}, Case{kRecordLength, kBadRecordNumber}}) {
+    SCOPED_TRACE(c.extraBytes);
+    serveFile("LOGBOOK.DAT", logbookOfTheLastSlot(flight, c.extraBytes));
+    LogbookFile old = openLogbookFileReadOnly("LOGBOOK.DAT");
+    std::int32_t live = -1;
+    EXPECT_EQ(errorOf([&] { live = old.countLiveRecords(); }), c.error);
+    EXPECT_EQ(live, c.error == 0 ? 1 : -1);
+
+    LogbookFile target = createLogbookFile("temp.DAT");
+    EXPECT_EQ(errorOf([&] { old.copyLiveRecords(target, 'F', LiveRecordCopy{}); }), c.error);
+    target.close();
+    old.close();
+    if (c.error == 0) {
+      EXPECT_EQ(readBytes("temp.DAT"), testing::converted(flight));
+    }
+  }
+}
+
 // A record read after a write gives what was written, not what was read ahead.
 TEST_F(LogbookFileTest, AReadAfterAWriteGivesTheWrittenRecord) {
   writeBytes("LOGBOOK.DAT", pattern(10 * kRecordLength));

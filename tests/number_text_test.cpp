@@ -172,7 +172,9 @@ TEST(NumberTextPicture, DoublesUnderTheFormsPictures) {
       {"#####", 1e20, "%_1000D+17"},
       {"#####", -1e20, "%-1000D+17"},
       {"#####", 9.99996e20, "%_1000D+18"},  // rounding to four digits carries
-      {"#####", 1e200, "%_1000D+%7"},       // the hundreds of the exponent are lost
+      {"#####", 9.9e101, "%_9900D+98"},     // the last exponent of two places
+      {"#####", 1e103, "%_1000D+%0"},       // from 100 on, the hundreds are lost
+      {"#####", 1e200, "%_1000D+%7"},
       {"#####", std::numeric_limits<double>::max(), "%_1798D+%5"},
   };
   for (const PictureCase& c : cases) {

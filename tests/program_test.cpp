@@ -2,6 +2,7 @@
 // press, and how each way of ending leaves the terminal and the files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +95,17 @@ struct Program : ::testing::Test {
   }
   ScratchFolder folder;
 };
+
+// Whether the key wait after a report goes on although keys were typed
+// before the report: those are dropped, and only a key after it ends the wait.
+bool outlastsTheKeysTypedAhead(PtyHarness& pty) {
+  const auto reported = std::chrono::steady_clock::now();
+  return pty.waitFor(
+      [reported](const VtermScreen&) {
+        return std::chrono::steady_clock::now() - reported >= std::chrono::milliseconds(400);
+      },
+      std::chrono::milliseconds(500), "the key wait to outlast the keys typed ahead");
+}
 
 TEST_F(Program, TitleScreenThenDecliningEndsOnAClearedScreen) {
   PtyHarness pty(options());
@@ -189,11 +201,12 @@ TEST_F(Program, MissingLabelFileIsReportedWithKeyWait) {
 TEST_F(Program, CtrlCAtTheTitleIsABreakStop) {
   PtyHarness pty(options());
   ASSERT_TRUE(waitForTitleScreen(pty));
-  pty.sendKeys("ab\x03");
+  pty.sendKeys("ab\x03xy");  // typed ahead: the keys after Ctrl+C
   ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
   EXPECT_NE(pty.screen().rowText(15).find("Y/N <ab*Break*"), std::string::npos)
       << pty.screen().dump();
   EXPECT_TRUE(pty.screen().rowText(16).starts_with("Hit any key to return to system"));
+  EXPECT_TRUE(outlastsTheKeysTypedAhead(pty));
   EXPECT_EQ(pty.pressUntilExit(" "), 130);
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), examplesFile("LOGBOOK.DAT"));
   EXPECT_FALSE(folder.exists("temp.DAT"));
@@ -222,6 +235,19 @@ TEST_F(Program, CtrlCAtTheCapacityPromptChangesNoFile) {
   EXPECT_EQ(pty.pressUntilExit("x"), 130);
   EXPECT_EQ(folder.read("LOGBOOK.DAT"), examplesFile("LOGBOOK.DAT"));
   EXPECT_FALSE(folder.exists("temp.DAT") || folder.exists("VELM.CFG"));
+}
+
+TEST_F(Program, KeysTypedBeforeAFailureReportLeaveItsKeyWait) {
+  PtyHarness pty(options());
+  ASSERT_TRUE(waitForTitleScreen(pty));
+  pty.sendKeys("y\r");
+  ASSERT_TRUE(pty.waitForText("-->10000"));
+  pty.sendKeys("1E39\rxy");  // a capacity that overflows, and keys typed on
+  ASSERT_TRUE(pty.waitForText("Hit any key to return to system"));
+  EXPECT_TRUE(pty.screen().contains("Overflow in module RAZAVIV  at address "))
+      << pty.screen().dump();
+  EXPECT_TRUE(outlastsTheKeysTypedAhead(pty));
+  EXPECT_EQ(pty.pressUntilExit(" "), 6);
 }
 
 TEST_F(Program, SmallTerminalIsAStartUpFailure) {

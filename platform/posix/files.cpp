@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/file_failures.h"
@@ -220,6 +221,7 @@ void beforeTransfer() { actOnTerminationSignal(); }
 
 std::size_t SystemFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
   beforeTransfer();
+  if (isServedDescriptor(descriptor_)) return readServedAt(descriptor_, offset, into);
   std::size_t done = 0;
   while (done < into.size()) {
     const ssize_t moved =
@@ -320,6 +322,7 @@ std::size_t SystemFile::writeGatheredAt(std::int64_t offset,
 }
 
 TransferOutcome SystemFile::tryReadNext(std::span<std::uint8_t> into) {
+  if (isServedDescriptor(descriptor_)) return {readServedNext(descriptor_, into), false};
   TransferOutcome outcome;
   while (outcome.count < into.size()) {
     const ssize_t moved =
@@ -380,6 +383,7 @@ void SystemFile::close(CallSite site) {
   if (descriptor_ < 0) return;
   const int descriptor = descriptor_;
   descriptor_ = -1;
+  if (isServedDescriptor(descriptor)) return releaseServed(descriptor);
   if (takeFault(SystemCall::kClose)) {
     const int err = errno;
     ::close(descriptor);
@@ -393,13 +397,20 @@ void SystemFile::close(CallSite site) {
 
 void SystemFile::releaseQuietly() noexcept {
   if (descriptor_ < 0) return;
-  ::close(descriptor_);
+  if (isServedDescriptor(descriptor_)) {
+    releaseServed(descriptor_);
+  } else {
+    ::close(descriptor_);
+  }
   descriptor_ = -1;
 }
 
 // -- opening and names -----------------------------------------------------------
 
 SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
+  if (std::optional<SystemFile> served = openServedFile(name, mode, site)) {
+    return std::move(*served);
+  }
   ignoreFileSizeSignal();
   const FileCall call = openCallFor(mode);
   if (!isValidName(name)) raiseFatalError(kBadFileName, site);

@@ -18,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,7 @@ DWORD chunk(std::size_t left) {
 
 std::size_t SystemFile::readAt(std::int64_t offset, std::span<std::uint8_t> into, CallSite site) {
   beforeTransfer();
+  if (isServedDescriptor(descriptor_)) return readServedAt(descriptor_, offset, into);
   if (offset < 0) raiseFatalError(kBadRecordNumber, site);
   std::size_t done = 0;
   while (done < into.size()) {
@@ -339,6 +341,7 @@ std::size_t SystemFile::writeGatheredAt(std::int64_t offset,
 }
 
 TransferOutcome SystemFile::tryReadNext(std::span<std::uint8_t> into) {
+  if (isServedDescriptor(descriptor_)) return {readServedNext(descriptor_, into), false};
   TransferOutcome outcome;
   while (outcome.count < into.size()) {
     DWORD moved = 0;
@@ -401,6 +404,7 @@ void SystemFile::close(CallSite site) {
   if (descriptor_ < 0) return;
   const int descriptor = descriptor_;
   descriptor_ = -1;
+  if (isServedDescriptor(descriptor)) return releaseServed(descriptor);
   if (takeFault(SystemCall::kClose)) {
     const DWORD code = GetLastError();
     _close(descriptor);
@@ -411,7 +415,11 @@ void SystemFile::close(CallSite site) {
 
 void SystemFile::releaseQuietly() noexcept {
   if (descriptor_ < 0) return;
-  _close(descriptor_);
+  if (isServedDescriptor(descriptor_)) {
+    releaseServed(descriptor_);
+  } else {
+    _close(descriptor_);
+  }
   descriptor_ = -1;
 }
 
@@ -440,6 +448,9 @@ void removeForCreation(const std::string& path, CallSite site) {
 }  // namespace
 
 SystemFile openFile(std::string_view name, OpenMode mode, CallSite site) {
+  if (std::optional<SystemFile> served = openServedFile(name, mode, site)) {
+    return std::move(*served);
+  }
   const FileCall call = openCallFor(mode);
   if (!isValidName(name)) raiseFatalError(kBadFileName, site);
   const std::string path = resolveFileName(name, site);

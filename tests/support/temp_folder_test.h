@@ -31,6 +31,7 @@ class TempFolderTest : public ::testing::Test {
 
   void TearDown() override {
     clearSystemFaults();
+    stopServingFiles();
     while (anyOpenFile()) {
       try {
         closeFirstOpenFile();
