@@ -1,9 +1,11 @@
 // Fuzz target of the key decoder: any bytes as what the terminal sends. The
-// first byte picks the lengths of the reads that the rest is cut into.
+// first byte picks the lengths of the reads that the rest is cut into (its
+// low seven bits), and whether a timeout follows every piece (its top bit).
 // Invariants: every key is a character byte or a scan code that fits a byte,
 // never more keys than bytes, nothing is held back after a timeout, and the
 // same keys come out whether the bytes come in one read or in pieces; with a
-// timeout after every piece the keys are just as well formed.
+// timeout after every piece the keys are just as well formed. Each input is
+// decoded twice: in one read, and in pieces.
 #include <cstdint>
 #include <vector>
 
@@ -18,9 +20,9 @@ void append(std::vector<lbc::Key>& keys, const std::vector<lbc::Key>& more) {
   keys.insert(keys.end(), more.begin(), more.end());
 }
 
-// Read lengths of 1 to 8 bytes, cycling through the bits of `pattern`.
+// Read lengths of 1 to 8 bytes, cycling through bits 0 to 6 of `pattern`.
 std::size_t pieceLength(std::uint8_t pattern, std::size_t piece) {
-  return 1 + ((pattern >> (piece % 6)) & 0x7);
+  return 1 + ((pattern >> (piece % 5)) & 0x7);
 }
 
 std::vector<lbc::Key> decode(std::string_view bytes, std::uint8_t pattern, bool timeoutEachPiece) {
@@ -64,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   append(inOneRead, whole.timeout());
   checkKeys(inOneRead, bytes.size());
 
-  require(decode(bytes, pattern, false) == inOneRead, "read boundaries change no key");
-  checkKeys(decode(bytes, pattern, true), bytes.size());
+  const bool timeoutEachPiece = (pattern & 0x80) != 0;
+  const std::vector<lbc::Key> inPieces = decode(bytes, pattern, timeoutEachPiece);
+  checkKeys(inPieces, bytes.size());
+  if (!timeoutEachPiece) require(inPieces == inOneRead, "read boundaries change no key");
   return 0;
 }
