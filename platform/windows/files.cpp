@@ -766,13 +766,15 @@ void requireWritableFile(std::string_view name, CallSite site) {
 SystemFile holdFolder(std::string_view folder, CallSite site) {
   const std::wstring wideName = win32Name(holdFileOf(folder));
   // One attempt: a second run stops at once, without waiting for the first.
-  HANDLE handle =
-      takeFault(SystemCall::kLock)
-          ? INVALID_HANDLE_VALUE
-          : CreateFileW(
-                wideName.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                nullptr);
+  // A link planted under the hold file's name is opened, and deleted at the
+  // end, as the link itself, never as the file it leads to.
+  HANDLE handle = takeFault(SystemCall::kLock)
+                      ? INVALID_HANDLE_VALUE
+                      : CreateFileW(wideName.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                    nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                                        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) {
