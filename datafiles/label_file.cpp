@@ -1,8 +1,11 @@
 // Reading text items: the bytes of an item are first collected from the file
-// by the quote, comma and line-end rules, then trimmed.
+// by the quote, comma and line-end rules, then trimmed. The bytes between
+// the ones those rules look at are taken as whole runs of the buffer.
 #include "datafiles/label_file.h"
 
+#include <cstring>
 #include <new>
+#include <span>
 
 #include "core/open_files.h"
 #include "datafiles/open_data_file.h"
@@ -16,32 +19,44 @@ class TextInputFile::State final : public OpenDataFile {
 
   // The next byte of data, or -1 at the end of data; consumes nothing.
   int peek(CallSite site) {
-    if (ended) return -1;
-    if (position == length) {
-      length = file.readNext(buffer, site);
-      position = 0;
-      if (length == 0) {
-        ended = true;
-        return -1;
-      }
-    }
-    if (buffer[position] == kEndOfDataByte) {
-      ended = true;  // nothing after it is ever read
-      return -1;
-    }
-    return buffer[position];
+    if (next_ == end_ && !fill(site)) return -1;
+    return *next_;
   }
-  void advance() { ++position; }
+  void advance() { ++next_; }
   int next(CallSite site) {
     const int byte = peek(site);
     if (byte >= 0) advance();
     return byte;
   }
+  // Consumes the bytes from here to the end of the buffer that are none of
+  // `stops` and not zero, and gives them.
+  std::string_view takeRun(const char* stops) {
+    const char* run = reinterpret_cast<const char*>(next_);
+    const std::size_t runLength = std::strcspn(run, stops);
+    next_ += runLength;
+    return {run, runLength};
+  }
 
-  std::array<std::uint8_t, kTextBufferSize> buffer{};
-  std::size_t length = 0;
-  std::size_t position = 0;
-  bool ended = false;
+ private:
+  // Reads the next buffer; false at the end of data. The end-of-data byte
+  // is looked for once a buffer: nothing after it is ever read.
+  bool fill(CallSite site) {
+    if (endInBuffer_) return false;
+    const std::size_t length = file.readNext(std::span(buffer_).first(kTextBufferSize), site);
+    auto* const endOfData =
+        static_cast<std::uint8_t*>(std::memchr(buffer_.data(), kEndOfDataByte, length));
+    endInBuffer_ = length == 0 || endOfData != nullptr;
+    next_ = buffer_.data();
+    end_ = endOfData != nullptr ? endOfData : buffer_.data() + length;
+    *end_ = 0;  // ends every run
+    return next_ != end_;
+  }
+
+  // One byte more than a read, for the zero that ends the runs.
+  std::array<std::uint8_t, kTextBufferSize + 1> buffer_{};
+  std::uint8_t* next_ = buffer_.data();
+  std::uint8_t* end_ = buffer_.data();
+  bool endInBuffer_ = false;  // no more reads
 };
 
 namespace {
@@ -53,13 +68,21 @@ constexpr int kQuote = 0x22;
 constexpr int kCr = 0x0D;
 constexpr int kLf = 0x0A;
 
-void collect(Text& bytes, int byte, CallSite site) {
-  if (bytes.size() >= kMaxTextItemLength) raiseFatalError(kOutOfStringSpace, site);
+// The zero byte, which no item keeps, ends every run too.
+constexpr const char* kQuotedRunStops = "\"";
+constexpr const char* kUnquotedRunStops = ",\n\r";
+
+void collect(Text& bytes, std::string_view more, CallSite site) {
+  if (more.size() > kMaxTextItemLength - bytes.size()) raiseFatalError(kOutOfStringSpace, site);
   try {
-    bytes.push_back(static_cast<char>(byte));
+    bytes.append(more);
   } catch (const std::bad_alloc&) {
     raiseFatalError(kOutOfStringSpace, site);
   }
+}
+void collect(Text& bytes, int byte, CallSite site) {
+  const char one = static_cast<char>(byte);
+  collect(bytes, std::string_view(&one, 1), site);
 }
 
 // A quoted item: the bytes between its quotes. Otherwise the bytes without
@@ -101,7 +124,9 @@ Text TextInputFile::readTextItem(CallSite site) {
     in.advance();
     collect(bytes, kQuote, site);
     bool closed = false;
-    while ((byte = in.next(site)) >= 0) {
+    for (;;) {
+      collect(bytes, in.takeRun(kQuotedRunStops), site);
+      if ((byte = in.next(site)) < 0) break;
       if (byte == kQuote) {
         closed = true;
         break;
@@ -119,7 +144,13 @@ Text TextInputFile::readTextItem(CallSite site) {
     }
   } else {
     bool afterDroppedLf = false;
-    while ((byte = in.next(site)) >= 0) {
+    for (;;) {
+      const std::string_view run = in.takeRun(kUnquotedRunStops);
+      if (!run.empty()) {
+        afterDroppedLf = false;
+        collect(bytes, run, site);
+      }
+      if ((byte = in.next(site)) < 0) break;
       if (byte == kComma) break;
       if (byte == kLf) {
         afterDroppedLf = true;

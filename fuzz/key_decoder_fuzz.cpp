@@ -28,9 +28,10 @@ std::size_t pieceLength(std::uint8_t pattern, std::size_t piece) {
 std::vector<lbc::Key> decode(std::string_view bytes, std::uint8_t pattern, bool timeoutEachPiece) {
   lbc::KeyDecoder decoder;
   std::vector<lbc::Key> keys;
+  keys.reserve(bytes.size());
   for (std::size_t at = 0, piece = 0; at < bytes.size(); ++piece) {
     const std::size_t length = pieceLength(pattern, piece);
-    append(keys, decoder.feed(bytes.substr(at, length)));
+    decoder.feed(bytes.substr(at, length), keys);
     at += length;
     if (timeoutEachPiece) {
       append(keys, decoder.timeout());

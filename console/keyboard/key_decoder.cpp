@@ -2,6 +2,7 @@
 // machine.
 #include "console/keyboard/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -180,11 +181,19 @@ constexpr std::array kSequences = std::to_array<SequenceEntry>({
     {"[201~", std::nullopt},
 });
 
+// The table in the order of its sequences, for a binary search.
+constexpr auto kSequencesInOrder = [] {
+  auto inOrder = kSequences;
+  std::ranges::sort(inOrder, {}, &SequenceEntry::sequence);
+  return inOrder;
+}();
+static_assert(std::ranges::adjacent_find(kSequencesInOrder, {}, &SequenceEntry::sequence) ==
+                  kSequencesInOrder.end(),
+              "a sequence is in the table once");
+
 const SequenceEntry* findSequence(std::string_view canonical) {
-  for (const SequenceEntry& entry : kSequences) {
-    if (entry.sequence == canonical) return &entry;
-  }
-  return nullptr;
+  const auto* entry = std::ranges::lower_bound(kSequencesInOrder, canonical, {}, &SequenceEntry::sequence);
+  return entry != kSequencesInOrder.end() && entry->sequence == canonical ? entry : nullptr;
 }
 
 // The xterm modifier parameter: 1 plus Shift 1, Alt 2, Ctrl 4, Meta 8.
@@ -282,11 +291,16 @@ std::optional<Canonical> canonicalOf(std::string_view sequence) {
 
 std::vector<Key> KeyDecoder::feed(std::string_view bytes) {
   std::vector<Key> keys;
+  keys.reserve(bytes.size());  // never more keys than bytes
+  feed(bytes, keys);
+  return keys;
+}
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& keys) {
   for (char byte : bytes) {
     const auto code = static_cast<unsigned char>(byte);
     if (!step(code, keys)) ground(code, keys);
   }
-  return keys;
 }
 
 std::vector<Key> KeyDecoder::timeout() {
@@ -320,7 +334,7 @@ bool KeyDecoder::step(unsigned char byte, std::vector<Key>& keys) {
       ground(byte, keys);
       return true;
 
-    case State::kEscape:
+    case State::kEscape: {
       if (byte == kEscapeByte) {
         keys.push_back(Key::ofCharacter(kEscCharacter));  // and a new ESC begins
         return true;
@@ -332,7 +346,8 @@ bool KeyDecoder::step(unsigned char byte, std::vector<Key>& keys) {
       }
       // The Linux console's Shift+Tab is ESC TAB. Alt with a letter or
       // digit; ESC with anything else is swallowed.
-      if (const ExtraKeySequence* extra = findExtra(std::string(1, static_cast<char>(byte)))) {
+      const char character = static_cast<char>(byte);
+      if (const ExtraKeySequence* extra = findExtra(std::string_view(&character, 1))) {
         keys.push_back(extra->key);
       } else if (byte == '\t') {
         keys.push_back(Key::ofScanCode(scan::kShiftTab));
@@ -341,6 +356,7 @@ bool KeyDecoder::step(unsigned char byte, std::vector<Key>& keys) {
       }
       reset();
       return true;
+    }
 
     case State::kCsi:
       if (sequence_ == "[" && byte == '[') {

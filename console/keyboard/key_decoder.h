@@ -36,6 +36,8 @@ class KeyDecoder {
 
   // The keys completed by `bytes`, in order.
   std::vector<Key> feed(std::string_view bytes);
+  // The same keys, added to the end of `keys`.
+  void feed(std::string_view bytes, std::vector<Key>& keys);
   // The input stayed quiet kEscapeTimeout: a lone Esc is the Esc key, Esc O
   // is Alt+O, and any other unfinished sequence is dropped.
   std::vector<Key> timeout();
