@@ -325,21 +325,18 @@ class LineEditor {
       console_.bell();
       return false;
     }
-    for (char byte : bytes) {
-      if (insertMode_) {
-        line_.insert(place_, 1, byte);
-        drawFrom(place_, line_.size());
-      } else {
-        if (place_ < line_.size()) {
-          line_[place_] = byte;
-        } else {
-          line_.push_back(byte);
-        }
-        draw(place_);
-      }
-      ++place_;
-      showCursor();  // a character into column 80 takes the cursor on at once
+    // The cells are drawn in the order of the line, so the rows the line
+    // reaches are made (and the window scrolled) in the order the bytes
+    // would make them one at a time.
+    if (insertMode_) {
+      line_.insert(place_, bytes);
+      drawFrom(place_, line_.size());
+    } else {
+      line_.replace(place_, std::min(bytes.size(), line_.size() - place_), bytes);
+      for (std::size_t place = place_; place < place_ + bytes.size(); ++place) draw(place);
     }
+    place_ += bytes.size();
+    showCursor();  // a character into column 80 takes the cursor on at once
     return true;
   }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -24,64 +24,57 @@ class ScriptedKeys final : public KeySource {
 
   // Each byte typed on its own, one for each wait.
   ScriptedKeys& type(std::string_view characters) {
-    for (char byte : characters) bursts_.push_back({character(byte)});
+    for (char byte : characters) addBurst({character(byte)});
     return *this;
   }
   // Keys without a character (or any keys), one for each wait.
   ScriptedKeys& type(std::initializer_list<Key> keys) { return type(std::vector<Key>(keys)); }
   ScriptedKeys& type(const std::vector<Key>& keys) {
-    for (Key key : keys) bursts_.push_back({key});
+    for (Key key : keys) addBurst({key});
     return *this;
   }
   // All the bytes in one burst: typed faster than the program reads them.
   ScriptedKeys& typeTogether(std::string_view characters) {
-    std::deque<Key> burst;
-    for (char byte : characters) burst.push_back(character(byte));
-    bursts_.push_back(std::move(burst));
+    for (char byte : characters) keys_.push_back(character(byte));
+    burstEnds_.push_back(keys_.size());
     return *this;
   }
   ScriptedKeys& typeTogether(const std::vector<Key>& keys) {
-    bursts_.emplace_back(keys.begin(), keys.end());
+    addBurst(keys);
     return *this;
   }
   // Keys waiting already, before the program next looks.
   ScriptedKeys& waitingNow(std::string_view characters) {
-    for (char byte : characters) waiting_.push_back(character(byte));
+    for (char byte : characters) waitingNow(character(byte));
     return *this;
   }
   ScriptedKeys& waitingNow(Key key) {
-    waiting_.push_back(key);
+    keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(arrived_), key);
+    ++arrived_;
+    for (std::size_t burst = nextBurst_; burst < burstEnds_.size(); ++burst) ++burstEnds_[burst];
     return *this;
   }
 
   std::optional<Key> nextKey(Timeout timeout) override {
-    if (waiting_.empty() && !timeout && !bursts_.empty()) {
-      waiting_ = std::move(bursts_.front());
-      bursts_.pop_front();
-      ++waits;
-    }
-    if (waiting_.empty()) return std::nullopt;  // no key in time, or the script is over
-    const Key key = waiting_.front();
-    waiting_.pop_front();
-    return key;
+    if (next_ == arrived_ && !timeout && nextBurst_ < burstEnds_.size()) bringNextBurst();
+    if (next_ == arrived_) return std::nullopt;  // no key in time, or the script is over
+    return keys_[next_++];
   }
-  bool inputEnded() const override { return redirected_ && waiting_.empty() && bursts_.empty(); }
+  bool inputEnded() const override { return redirected_ && exhausted(); }
   bool redirected() const override { return redirected_; }
-  void discardTypedAhead() override { waiting_.clear(); }
+  void discardTypedAhead() override { next_ = arrived_; }
   // A key wait: the next burst arrives. A keyboard script that has run out
   // would leave the program waiting for ever, so that fails the test.
   void waitForInput(Timeout) override {
-    if (!waiting_.empty()) return;
-    if (bursts_.empty()) {
+    if (next_ != arrived_) return;
+    if (nextBurst_ == burstEnds_.size()) {
       if (redirected_) return;
       throw std::logic_error("the key script ran out while the program waits for a key");
     }
-    waiting_ = std::move(bursts_.front());
-    bursts_.pop_front();
-    ++waits;
+    bringNextBurst();
   }
 
-  bool exhausted() const { return waiting_.empty() && bursts_.empty(); }
+  bool exhausted() const { return next_ == arrived_ && nextBurst_ == burstEnds_.size(); }
 
   // The console's keyboard over this script: the line editor reading these keys.
   Keyboard& keyboard() { return keyboard_; }
@@ -91,9 +84,23 @@ class ScriptedKeys final : public KeySource {
  private:
   static Key character(char byte) { return Key::ofCharacter(static_cast<std::uint8_t>(byte)); }
 
+  void addBurst(const std::vector<Key>& keys) {
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+    burstEnds_.push_back(keys_.size());
+  }
+  void bringNextBurst() {
+    arrived_ = burstEnds_[nextBurst_++];
+    ++waits;
+  }
+
+  // Every key of the script in order; those before arrived_ are waiting (or
+  // taken, before next_), and each burst after them arrives at a wait.
   bool redirected_;
-  std::deque<Key> waiting_;
-  std::deque<std::deque<Key>> bursts_;
+  std::vector<Key> keys_;
+  std::vector<std::size_t> burstEnds_;  // where each burst ends in keys_
+  std::size_t nextBurst_ = 0;
+  std::size_t arrived_ = 0;
+  std::size_t next_ = 0;
   LineEditingKeyboard keyboard_{this};
 };
 
