@@ -13,9 +13,16 @@
 
 namespace lbc {
 
-class TextInputFile::State final : public OpenDataFile {
+namespace {
+
+// The bytes of a text file, read through its buffer up to the end of data.
+// A plain object apart from the open file, so that reading a byte is no more
+// than a look at the buffer.
+class TextBytes {
  public:
-  void closeOut(CallSite site) override { file.close(site); }
+  explicit TextBytes(SystemFile& file) : file_(file) {}
+  TextBytes(const TextBytes&) = delete;
+  TextBytes& operator=(const TextBytes&) = delete;
 
   // The next byte of data, or -1 at the end of data; consumes nothing.
   int peek(CallSite site) {
@@ -42,7 +49,7 @@ class TextInputFile::State final : public OpenDataFile {
   // is looked for once a buffer: nothing after it is ever read.
   bool fill(CallSite site) {
     if (endInBuffer_) return false;
-    const std::size_t length = file.readNext(std::span(buffer_).first(kTextBufferSize), site);
+    const std::size_t length = file_.readNext(std::span(buffer_).first(kTextBufferSize), site);
     auto* const endOfData =
         static_cast<std::uint8_t*>(std::memchr(buffer_.data(), kEndOfDataByte, length));
     endInBuffer_ = length == 0 || endOfData != nullptr;
@@ -52,11 +59,21 @@ class TextInputFile::State final : public OpenDataFile {
     return next_ != end_;
   }
 
+  SystemFile& file_;
   // One byte more than a read, for the zero that ends the runs.
   std::array<std::uint8_t, kTextBufferSize + 1> buffer_{};
   std::uint8_t* next_ = buffer_.data();
   std::uint8_t* end_ = buffer_.data();
   bool endInBuffer_ = false;  // no more reads
+};
+
+}  // namespace
+
+class TextInputFile::State final : public OpenDataFile {
+ public:
+  void closeOut(CallSite site) override { file.close(site); }
+
+  TextBytes bytes{file};
 };
 
 namespace {
@@ -107,10 +124,12 @@ Text trimItem(const Text& bytes) {
 
 TextInputFile::TextInputFile(std::shared_ptr<State> state) : FileHandle(std::move(state)) {}
 
-bool TextInputFile::atEndOfData(CallSite site) { return openAs<State>(site).peek(site) < 0; }
+bool TextInputFile::atEndOfData(CallSite site) {
+  return openAs<State>(site).bytes.peek(site) < 0;
+}
 
 Text TextInputFile::readTextItem(CallSite site) {
-  State& in = openAs<State>(site);
+  TextBytes& in = openAs<State>(site).bytes;
   int byte = in.peek(site);
   while (byte == kBlank) {
     in.advance();

@@ -65,6 +65,14 @@ TEST_F(LabelFileTest, ItemsAreCollectedAndTrimmed) {
       {"blank then next line", "a \r\n  b", {"a", "b"}, true},
       {"long item", std::string(700, 'x') + "\r\ny", {std::string(700, 'x'), "y"}, true},
       {"across the buffer", std::string(510, ' ') + "\"q\"\r\nz", {"q", "z"}, true},
+      {"quoted across the buffer", "\"" + std::string(600, 'q') + "\",z",
+       {std::string(600, 'q'), "z"}, true},
+      {"zero byte ends the buffer", std::string(511, 'x') + "\0y,z"s,
+       {std::string(511, 'x') + "y", "z"}, true},
+      {"CR LF across the buffer", std::string(511, 'x') + "\r\nz", {std::string(511, 'x'), "z"},
+       true},
+      {"0x1A opens the second buffer", std::string(512, 'x') + "\x1Ay", {std::string(512, 'x')},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
