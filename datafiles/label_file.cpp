@@ -124,9 +124,7 @@ Text trimItem(const Text& bytes) {
 
 TextInputFile::TextInputFile(std::shared_ptr<State> state) : FileHandle(std::move(state)) {}
 
-bool TextInputFile::atEndOfData(CallSite site) {
-  return openAs<State>(site).bytes.peek(site) < 0;
-}
+bool TextInputFile::atEndOfData(CallSite site) { return openAs<State>(site).bytes.peek(site) < 0; }
 
 Text TextInputFile::readTextItem(CallSite site) {
   TextBytes& in = openAs<State>(site).bytes;

@@ -192,7 +192,8 @@ static_assert(std::ranges::adjacent_find(kSequencesInOrder, {}, &SequenceEntry::
               "a sequence is in the table once");
 
 const SequenceEntry* findSequence(std::string_view canonical) {
-  const auto* entry = std::ranges::lower_bound(kSequencesInOrder, canonical, {}, &SequenceEntry::sequence);
+  const auto* entry =
+      std::ranges::lower_bound(kSequencesInOrder, canonical, {}, &SequenceEntry::sequence);
   return entry != kSequencesInOrder.end() && entry->sequence == canonical ? entry : nullptr;
 }
 

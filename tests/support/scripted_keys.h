@@ -4,8 +4,8 @@
 // script ends its input once every key has been taken.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
