@@ -47,9 +47,6 @@ extern const std::array<ScreenPosition, kDisplayItemCount> kScreenPositionTable;
 // Items 1-25 from the old logbook's record buffer: fields 2-24, field 7
 // again, and field 26.
 DisplayItems loadDisplayItems(const LogbookFile& oldLogbook);
-// Item 6 of the record in the old logbook's buffer, where it lies: all that
-// the skip rule reads.
-std::string_view skipRuleItem(const LogbookFile& oldLogbook);
 // Whether showRecord draws a record of this item 6: unless it reads as zero.
 bool isShownRecord(std::string_view item6);
 // The same of a whole record's 190 bytes, as they lie in the old logbook.

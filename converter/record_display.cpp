@@ -47,10 +47,6 @@ DisplayItems loadDisplayItems(const LogbookFile& oldLogbook) {
   return items;
 }
 
-std::string_view skipRuleItem(const LogbookFile& oldLogbook) {
-  return oldLogbook.fieldInPlace(kSourceField[kSkipRuleItem - 1]);
-}
-
 bool isShownRecord(std::string_view item6) {
   // A record whose item 6 reads as zero is converted unseen.
   return compareReals(parseNumber(item6), 0.0) != std::partial_ordering::equivalent;

@@ -159,13 +159,6 @@ Text LogbookFile::getField(int k, CallSite site) const {
               static_cast<std::size_t>(field.width));
 }
 
-std::string_view LogbookFile::fieldInPlace(int k, CallSite site) const {
-  const State& state = openAs<State>(site);
-  const RecordField& field = fieldAt(k, site);
-  return {reinterpret_cast<const char*>(state.record) + field.offset,
-          static_cast<std::size_t>(field.width)};
-}
-
 bool LogbookFile::closeForReopening(CallSite site) {
   State& state = openAs<State>(site);
   const bool written = state.syncAtClose;

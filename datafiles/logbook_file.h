@@ -111,8 +111,6 @@ class LogbookFile : public FileHandle {
 
   // A copy of field k (1 to 26), exactly as wide as the field.
   Text getField(int k, CallSite site = CallSite::current()) const;
-  // Field k where it lies in the record buffer, valid until the next read.
-  std::string_view fieldInPlace(int k, CallSite site = CallSite::current()) const;
   // `text` left-justified in field k: cut to the width, or blank-filled.
   void setField(int k, std::string_view text, CallSite site = CallSite::current());
 

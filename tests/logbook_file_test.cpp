@@ -126,7 +126,6 @@ TEST_F(LogbookFileTest, ARecordOfAnotherFileIsWrittenWholeWithItsTypeCode) {
   source.readRecord(2);
   target.writeRecordOf(1, source, 'F');
   EXPECT_EQ(wholeBuffer(target), own);
-  EXPECT_EQ(target.fieldInPlace(2), target.getField(2));
   target.close();
   EXPECT_EQ(readBytes("temp.DAT"), "F" + old.substr(kRecordLength + 1));
 }

@@ -85,6 +85,21 @@ bool folderMissing(std::string_view name) {
   raiseFatalError(failureFor(err, call, false), site);
 }
 
+// One gathered write of `pieces` at `offset`: the bytes it moved, 0 when the
+// disk is full or it moved none, and nullopt when a signal cut it short
+// before anything moved, to be made again.
+std::optional<std::size_t> writeOnceAt(SystemFile& file, int descriptor, std::int64_t offset,
+                                       std::span<const iovec> pieces, CallSite site) {
+  const ssize_t moved = takeFault(SystemCall::kWrite)
+                            ? -1
+                            : ::pwritev(descriptor, pieces.data(), static_cast<int>(pieces.size()),
+                                        static_cast<off_t>(offset));
+  if (moved >= 0) return static_cast<std::size_t>(moved);
+  if (interrupted(errno)) return std::nullopt;
+  if (isNoRoom(errno)) return 0;
+  failTransfer(file, errno, FileCall::kWriteAt, site);
+}
+
 [[noreturn]] void raiseLookupFailure(int err, CallSite site) {
   raiseFatalError(failureFor(err, FileCall::kLookup, false), site);
 }
@@ -262,18 +277,11 @@ std::size_t SystemFile::writeRepeatedAt(std::int64_t offset, std::span<const std
       pieces[count++] = {const_cast<std::uint8_t*>(piece.data() + from), length};
       bytes += length;
     }
-    const ssize_t moved =
-        takeFault(SystemCall::kWrite)
-            ? -1
-            : ::pwritev(descriptor_, pieces.data(), static_cast<int>(count),
-                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (moved < 0) {
-      if (interrupted(errno)) continue;
-      if (isNoRoom(errno)) break;
-      failTransfer(*this, errno, FileCall::kWriteAt, site);
-    }
-    if (moved == 0) break;
-    done += static_cast<std::size_t>(moved);
+    const auto moved = writeOnceAt(*this, descriptor_, offset + static_cast<std::int64_t>(done),
+                                   std::span(pieces).first(count), site);
+    if (!moved) continue;
+    if (*moved == 0) break;
+    done += *moved;
   }
   return done;
 }
@@ -293,20 +301,13 @@ std::size_t SystemFile::writeGatheredAt(std::int64_t offset,
       const std::size_t from = k == first ? into : 0;
       sent[count++] = {const_cast<std::uint8_t*>(pieces[k].data() + from), pieces[k].size() - from};
     }
-    const ssize_t moved =
-        takeFault(SystemCall::kWrite)
-            ? -1
-            : ::pwritev(descriptor_, sent.data(), static_cast<int>(count),
-                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (moved < 0) {
-      if (interrupted(errno)) continue;
-      if (isNoRoom(errno)) break;
-      failTransfer(*this, errno, FileCall::kWriteAt, site);
-    }
-    if (moved == 0) break;
-    done += static_cast<std::size_t>(moved);
+    const auto moved = writeOnceAt(*this, descriptor_, offset + static_cast<std::int64_t>(done),
+                                   std::span(sent).first(count), site);
+    if (!moved) continue;
+    if (*moved == 0) break;
+    done += *moved;
     // On to the piece where the call stopped.
-    for (auto left = static_cast<std::size_t>(moved); left > 0 && first < pieces.size();) {
+    for (std::size_t left = *moved; left > 0 && first < pieces.size();) {
       const std::size_t rest = pieces[first].size() - into;
       if (left < rest) {
         into += left;
